@@ -1,0 +1,15 @@
+# Which processor family the build targets, for the SIMD source files.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86|x86)$")
+  set(DECO_X86 ON)
+else()
+  set(DECO_X86 OFF)
+endif()
+
+# Warnings for the project's own code.
+function(deco_warnings target)
+  if(MSVC)
+    target_compile_options(${target} PRIVATE /W4)
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  endif()
+endfunction()

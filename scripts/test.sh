@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds and tests every configuration: Release 64-bit, Release 32-bit and
+# Debug with AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+bash scripts/install-deps.sh
+jobs=$(nproc)
+
+run_config() {
+  local name=$1; shift
+  echo "== $name =="
+  cmake -S . -B "build-$name" "$@" >/dev/null
+  cmake --build "build-$name" -j "$jobs"
+  ctest --test-dir "build-$name" -j "$jobs" --output-on-failure --timeout 600
+}
+
+run_config release64 -DCMAKE_BUILD_TYPE=Release
+run_config release32 -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS=-m32 -DCMAKE_CXX_FLAGS=-m32 \
+  -DDECO_BUILD_BENCH=OFF -DDECO_BUILD_TOOLS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_ALSA=ON
+run_config sanitize -DCMAKE_BUILD_TYPE=Debug -DDECO_BUILD_BENCH=OFF \
+  "-DCMAKE_C_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
+  "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+echo "== all configurations passed =="

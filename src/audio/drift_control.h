@@ -1,0 +1,9 @@
+#pragma once
+#include "deco/deco.h"
+
+namespace deco {
+
+// Keeps the waiting audio in step with the pictures waiting in the ring.
+void audio_drift_step(DecoPlayer *player);
+
+}  // namespace deco

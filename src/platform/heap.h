@@ -1,0 +1,18 @@
+// Heap blocks for the library's large allocations. Every block comes back
+// zero-filled, so no byte the library reads is ever undefined.
+#pragma once
+#include <cstddef>
+
+namespace deco {
+
+// A zero-filled block of `bytes` bytes, or null when it cannot be had.
+void *heap_alloc(std::size_t bytes);
+void heap_free(void *block);
+
+// Test and fuzz hook: the allocation after `count` more successful ones
+// fails (and every later one succeeds again); a negative count turns the
+// injection off. Returns how many allocations have been made since the last
+// call, so a caller can count the allocations of an operation.
+long heap_fail_after(long count);
+
+}  // namespace deco

@@ -1,0 +1,10 @@
+#pragma once
+#include "deco/deco.h"
+
+namespace deco {
+
+// Decodes the picture whose header was just parsed: store exchange,
+// macroblocks, trailer, ring copy, audio.
+void decode_picture(DecoPlayer *player);
+
+}  // namespace deco

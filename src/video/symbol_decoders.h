@@ -1,0 +1,24 @@
+// Decoders of the variable-length symbols of the macroblock and block layers.
+#pragma once
+#include <cstdint>
+
+#include "deco/deco.h"
+
+namespace deco {
+
+constexpr std::int32_t kMcbpcStuffing = 255;
+constexpr std::int32_t kTcoefEscape = 7167;
+constexpr std::int32_t kNoCode = -1;
+
+// MCBPC: type + 16 x CBPC, 255 for stuffing, -1 for no code.
+std::int32_t read_mcbpc_i(DecoPlayer *player);
+std::int32_t read_mcbpc_p(DecoPlayer *player);
+// CBPY, inter column: 0..15, or -1.
+std::int32_t read_cbpy(DecoPlayer *player);
+// MVD: the difference in half-pels modulo 64, 0..63.
+std::int32_t read_mvd(DecoPlayer *player);
+// TCOEF without its sign bit: 4096 x LAST + 16 x RUN + |LEVEL|, 7167 for
+// ESCAPE, -1 when the next nine bits are 0.
+std::int32_t read_tcoef(DecoPlayer *player);
+
+}  // namespace deco

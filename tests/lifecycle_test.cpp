@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "deco/deco.h"
+#include "platform/heap.h"
+#include "support/library.h"
+
+namespace {
+
+using deco_test::LibraryTest;
+
+class Lifecycle : public LibraryTest {};
+
+TEST_F(Lifecycle, SixtyFourChannelsThenNoMoreAndReuseOfADeletedIndex) {
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(Deco_CreatePlayer(176, 144, 25, 2, 1), i);
+    EXPECT_EQ(Deco_CreatePlayer(176, 144, 25, 2, 1), -1);
+    Deco_DeletePlayer(5);
+    EXPECT_EQ(Deco_CreatePlayer(176, 144, 25, 2, 1), 5);
+}
+
+TEST_F(Lifecycle, GeometryAndFrameStoreOffsets) {
+    const int index = Deco_CreatePlayer(352, 288, 25, 50, 10);
+    ASSERT_GE(index, 0);
+    const DecoPlayer *p = Deco_GetParam(index);
+    EXPECT_EQ(p->mbCols, 22);
+    EXPECT_EQ(p->mbRows, 18);
+    EXPECT_EQ(p->chromaWidth, 176);
+    EXPECT_EQ(p->chromaHeight, 144);
+    EXPECT_EQ(p->blocksPerMb, 6);
+    for (const FrameStore *s : {&p->currentStore, &p->referenceStore}) {
+        EXPECT_EQ(s->u - s->y, 101376);
+        EXPECT_EQ(s->v - s->y, 126720);
+        EXPECT_EQ(s->pcm - s->y, 152064);
+    }
+    EXPECT_NE(p->currentStore.y, p->referenceStore.y);
+    EXPECT_EQ(p->cursorRef, &p->cursor);
+    EXPECT_EQ(p->maskTable, p->maskBlock + 384);
+    for (int i = 0; i < 128; ++i) {
+        EXPECT_EQ(p->maskTable[i], 0xFF);
+        EXPECT_EQ(p->maskTable[128 + i], 0x00);
+    }
+    EXPECT_EQ(p->bufNum, 50);
+    EXPECT_EQ(p->delayNum, 10);
+    EXPECT_EQ(p->refilling, 1);
+    EXPECT_EQ(p->dateChanged, 1);
+    EXPECT_EQ(p->titleChanged, 1);
+}
+
+TEST_F(Lifecycle, WidthNotAMultipleOfSixteenKeepsTheFullColumns) {
+    const int index = Deco_CreatePlayer(100, 64, 25, 0, 0);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(Deco_GetParam(index)->mbCols, 6);
+}
+
+TEST_F(Lifecycle, ZeroSlotsGiveAChannelWithoutRing) {
+    const int index = Deco_CreatePlayer(176, 144, 25, 0, 0);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(Deco_GetParam(index)->bufNum, 0);
+}
+
+TEST_F(Lifecycle, ChangeVideoParamRecomputesTheStorePointers) {
+    const int index = Deco_CreatePlayer(352, 288, 25, 4, 1);
+    ASSERT_GE(index, 0);
+    DecoPlayer *p = Deco_GetParam(index);
+    uint8_t *base1 = p->currentStore.y, *base2 = p->referenceStore.y;
+    p->writeOffset = 1128;
+    ASSERT_EQ(Deco_ChangeVideoParam(index, 176, 144), 0);
+    EXPECT_EQ(p->currentStore.y, base1);
+    EXPECT_EQ(p->referenceStore.y, base2);
+    for (const FrameStore *s : {&p->currentStore, &p->referenceStore}) {
+        EXPECT_EQ(s->u - s->y, 25344);
+        EXPECT_EQ(s->v - s->y, 31680);
+        EXPECT_EQ(s->pcm - s->y, 38016);
+    }
+    EXPECT_EQ(p->writeOffset, 0);
+    EXPECT_EQ(p->cursor.data, p->inputBuffer);
+    EXPECT_EQ(p->mbCols, 11);
+    EXPECT_EQ(p->mbRows, 9);
+}
+
+TEST_F(Lifecycle, ChangeToALargerPictureReplacesTheRing) {
+    const int index = Deco_CreatePlayer(176, 144, 25, 3, 1);
+    ASSERT_GE(index, 0);
+    DecoPlayer *p = Deco_GetParam(index);
+    p->ringWrite = 2;
+    ASSERT_EQ(Deco_ChangeVideoParam(index, 352, 288), 0);
+    EXPECT_EQ(p->width, 352);
+    EXPECT_EQ(p->ringWrite, 0);
+    EXPECT_EQ(p->bufNum, 3);
+    // The whole new ring is usable: write its last byte.
+    p->ringMemory[3 * 152064 - 1] = 7;
+}
+
+TEST_F(Lifecycle, AReusedRecordKeepsThePreviousOverlay) {
+    int index = Deco_CreatePlayer(176, 144, 25, 2, 1);
+    ASSERT_GE(index, 0);
+    DecoPlayer *p = Deco_GetParam(index);
+    std::strcpy(p->title, "CAMERA 7");
+    std::strcpy(p->text, "DOOR");
+    p->osdYear = 2007;
+    p->dateChanged = 0;
+    Deco_DeletePlayer(index);
+    EXPECT_EQ(p->slot, -1);
+    ASSERT_EQ(Deco_CreatePlayer(176, 144, 25, 2, 1), index);
+    EXPECT_STREQ(p->title, "CAMERA 7");
+    EXPECT_STREQ(p->text, "DOOR");
+    EXPECT_EQ(p->osdYear, 2007);
+    EXPECT_EQ(p->dateChanged, 1);
+}
+
+TEST_F(Lifecycle, GetParamOfAFreeIndexAndOutsideTheTable) {
+    const DecoPlayer *p = Deco_GetParam(17);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->slot, -1);
+    EXPECT_EQ(Deco_GetParam(64), nullptr);
+    EXPECT_EQ(Deco_GetParam(-1), nullptr);
+}
+
+TEST_F(Lifecycle, BadArgumentsChangeNothing) {
+    struct Case { int w, h, rate, slots, delay; };
+    const Case refused[] = {
+        {15, 144, 25, 2, 1},   {176, 15, 25, 2, 1},  {1409, 16, 25, 2, 1}, {16, 1153, 25, 2, 1},
+        {720, 577, 25, 2, 1},  {1408, 1152, 25, 2, 1}, {176, 144, 25, -1, 1}, {0, 0, 25, 0, 0},
+        {720, 576, 25, 0x7FFFFFFF, 1},
+    };
+    for (const Case &c : refused) {
+        EXPECT_EQ(Deco_CreatePlayer(c.w, c.h, c.rate, c.slots, c.delay), -1)
+            << c.w << "x" << c.h << " slots " << c.slots;
+    }
+    EXPECT_EQ(Deco_GetParam(0)->slot, -1);
+    // A frame rate of 0 is accepted.
+    const int index = Deco_CreatePlayer(720, 576, 0, 0, 0);
+    ASSERT_EQ(index, 0);
+    EXPECT_EQ(Deco_ChangeVideoParam(index, 1408, 1152), -1);
+    EXPECT_EQ(Deco_GetParam(index)->width, 720);
+    EXPECT_EQ(Deco_ChangeVideoParam(1, 176, 144), -1);
+    EXPECT_EQ(Deco_ChangeVideoParam(64, 176, 144), -1);
+    Deco_DeletePlayer(index);
+    Deco_DeletePlayer(index);  // a second delete is harmless
+    Deco_DeletePlayer(-3);
+    EXPECT_EQ(Deco_CreatePlayer(176, 144, 25, 2, 1), 0);
+}
+
+TEST_F(Lifecycle, EveryFailingAllocationOfCreatePlayerLeavesTheIndexFree) {
+    deco::heap_fail_after(-1);
+    ASSERT_EQ(Deco_CreatePlayer(176, 144, 25, 4, 1), 0);
+    Deco_DeletePlayer(0);
+    deco::heap_fail_after(-1);
+    for (long failing = 0; failing < 6; ++failing) {
+        deco::heap_fail_after(failing);
+        EXPECT_EQ(Deco_CreatePlayer(176, 144, 25, 4, 1), -1) << "allocation " << failing;
+        EXPECT_EQ(Deco_GetParam(0)->slot, -1);
+    }
+    deco::heap_fail_after(-1);
+    EXPECT_EQ(Deco_CreatePlayer(176, 144, 25, 4, 1), 0);
+}
+
+// Runs without the shared start: checks a fresh start and the calls made
+// before it.
+TEST(LifecycleFresh, BeforeInitAndFreshRecords) {
+    Deco_Clear();
+    EXPECT_EQ(Deco_CreatePlayer(176, 144, 25, 2, 1), -1);
+    EXPECT_EQ(Deco_GetParam(0), nullptr);
+    Deco_DeletePlayer(0);
+    EXPECT_EQ(Deco_Clear(), 0);
+    ASSERT_EQ(Deco_Init(), 0);
+    EXPECT_EQ(Deco_Init(), 0);  // already started: nothing happens
+    const auto *bytes = reinterpret_cast<const uint8_t *>(Deco_GetParam(63));
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(reinterpret_cast<const DecoPlayer *>(bytes)->slot, -1);
+    size_t nonzero = 0;
+    for (size_t i = sizeof(int32_t); i < sizeof(DecoPlayer); ++i) nonzero += bytes[i] != 0;
+    EXPECT_EQ(nonzero, 0u);
+    // Clear deletes what is still open.
+    EXPECT_GE(Deco_CreatePlayer(176, 144, 25, 2, 1), 0);
+    Deco_Clear();
+    EXPECT_EQ(Deco_GetParam(0), nullptr);
+}
+
+}  // namespace

@@ -2,7 +2,12 @@
 // every look-ahead yields 31 and sets endOfData; near the end a look-ahead
 // reads up to 4 bytes beyond the unit, which the input buffer always holds.
 #pragma once
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <stdlib.h>
+#endif
 
 #include "deco/deco.h"
 
@@ -10,17 +15,30 @@ namespace deco {
 
 constexpr std::uint32_t kEndOfDataValue = 31;
 
+// The four bytes at p as one big-endian word, in a single load.
+inline std::uint32_t load_be32(const std::uint8_t *p) {
+    std::uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) {
+#if defined(_MSC_VER) && !defined(__clang__)
+        word = _byteswap_ulong(word);
+#else
+        word = __builtin_bswap32(word);
+#endif
+    }
+    return word;
+}
+
 // The next n bits (1 <= n <= 25) as an unsigned value, without advancing.
+// The unsigned comparison also treats a negative position as past the end.
 inline std::uint32_t show_bits(DecoPlayer *player, int n) {
     const StreamCursor &cursor = player->cursor;
     const std::int32_t byte = cursor.bitPos >> 3;
-    if (byte > cursor.length) {
+    if (std::uint32_t(byte) > std::uint32_t(cursor.length)) {
         player->endOfData = 1;
         return kEndOfDataValue;
     }
-    const std::uint8_t *p = cursor.data + byte;
-    const std::uint32_t window = (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) |
-                                 (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]);
+    const std::uint32_t window = load_be32(cursor.data + byte);
     return (window >> (32 - (cursor.bitPos & 7) - n)) & ((1u << n) - 1);
 }
 

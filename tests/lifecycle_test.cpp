@@ -75,6 +75,9 @@ TEST_F(Lifecycle, ChangeVideoParamRecomputesTheStorePointers) {
     }
     EXPECT_EQ(p->writeOffset, 0);
     EXPECT_EQ(p->cursor.data, p->inputBuffer);
+    uint8_t *area = nullptr;
+    EXPECT_EQ(Deco_GetUnuseBuffer(index, &area), 0);
+    EXPECT_EQ(area, p->inputBuffer);
     EXPECT_EQ(p->mbCols, 11);
     EXPECT_EQ(p->mbRows, 9);
 }

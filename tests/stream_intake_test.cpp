@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "deco/deco.h"
@@ -162,6 +163,31 @@ TEST_F(StreamIntake, SingleSlotRingNeverReceivesAPicture) {
     }
     EXPECT_EQ(p->ringWrite, 0);
     EXPECT_EQ(p->ringMemory[0], 0);
+}
+
+// Random units, half of them sparse in 1 bits so that start codes and
+// headers cut short occur, at placements up to the limit: the offsets keep
+// their rules and, in the sanitizer build, nothing is read outside the buffer.
+TEST_F(StreamIntake, RandomUnitsKeepThePlacementRules) {
+    std::mt19937 random(11);
+    std::vector<std::uint8_t> unit(262140);
+    for (int round = 0; round < 300; ++round) {
+        const bool sparse = round & 1;
+        const std::int32_t length = round % 50 == 0 ? 262140 : std::int32_t(random() % 3000);
+        for (std::int32_t i = 0; i < length; ++i) {
+            const std::uint32_t r = random();
+            unit[std::size_t(i)] = std::uint8_t(sparse ? ((r & 0x3F) == 0 ? r >> 8 : 0) : r);
+        }
+        if (round % 7 == 0) p->writeOffset = p->unitStart = 0x40000 - 8 * std::int32_t(random() % 4);
+        const std::int32_t placedAt = p->writeOffset;
+        ASSERT_EQ(Deco_PutStreamData(index, unit.data(), length), 0);
+        EXPECT_EQ(p->cursor.data, p->inputBuffer + placedAt);
+        EXPECT_EQ(p->writeOffset % 8, 0);
+        EXPECT_LE(p->writeOffset, 0x40000);
+        EXPECT_EQ(p->unitStart, p->writeOffset);
+        EXPECT_GE(p->ringWrite, 0);
+        EXPECT_LT(p->ringWrite, p->bufNum);
+    }
 }
 
 }  // namespace

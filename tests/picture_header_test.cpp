@@ -88,6 +88,7 @@ TEST_F(PictureHeaderUnit, FourByteUnitGivesEndValuesAndNoPicture) {
     BitWriter w;
     deco_test::write_picture_start(w, h);
     p->inputBuffer[4] = 0x96;  // older data behind the unit
+    std::uint8_t *reference = p->referenceStore.y;
     ASSERT_EQ(Deco_PutStreamData(index, w.bytes().data(), 4), 0);
     // Bits 22..39: the low 2 bits of byte 2, byte 3, then byte 4 (0x96).
     const std::uint8_t *b = w.bytes().data();
@@ -99,7 +100,9 @@ TEST_F(PictureHeaderUnit, FourByteUnitGivesEndValuesAndNoPicture) {
     EXPECT_EQ(p->optionFlags[3], 31);
     EXPECT_EQ(p->quantiser, 31);
     EXPECT_EQ(p->endOfData, 1);
+    // Dropped after the exchange: the cut picture's store is the next reference.
     EXPECT_EQ(p->ringWrite, 0);
+    EXPECT_EQ(p->currentStore.y, reference);
 }
 
 }  // namespace

@@ -108,6 +108,7 @@ const MacroblockCase kMacroblockCases[] = {
     {"left of column 0 mirrored", 176, 144, 0, 0, -3, 0, 0, 2, kHorizontal, 0, 1, kHorizontal},
     {"above row 0 mirrored", 176, 144, 32, 0, 7, -7, 3, 141, kDiagonal, 1, 71, kDiagonal},
     {"up and left of the corner", 176, 144, 0, 0, -2, -2, 1, 1, kFull, 1, 1, kDiagonal},
+    {"last column of a picture 180 wide", 180, 144, 164, 16, 2, 2, 17, 165, kFull, 8, 82, kDiagonal},
     {"luma past row 576 falls back", 352, 1152, 0, 576, 4, 4, 576, 0, kFull, 289, 1, kFull},
     {"luma just above row 576", 352, 1152, 0, 560, 0, 31, 575, 0, kVertical, 287, 0, kVertical},
     // A vector far outside the decoder's range must not read past the frame

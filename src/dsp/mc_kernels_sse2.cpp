@@ -1,7 +1,7 @@
 // SSE2 versions of the eight kernels: 16 or 8 pixels per operation with
 // unaligned loads and stores. The two-tap average is pavgb, which is exactly
-// (a + b + 1) >> 1; the four-tap average is summed in 16-bit lanes, and the
-// pair sums of one source row serve both output rows that use it.
+// (a + b + 1) >> 1; the four-tap average is built from it with a one-bit
+// correction, so no kernel widens to 16 bits.
 #include <emmintrin.h>
 
 #include <cstddef>
@@ -79,33 +79,34 @@ void recvc_sse2(const std::uint8_t *src, std::uint8_t *dst, std::int32_t dstStri
     }
 }
 
-// Sums of horizontally adjacent pixels of one row, in 16-bit lanes.
-struct PairSums16 {
-    __m128i low, high;
+// The four-tap average from byte averages. With p = pavgb(a, b) and
+// q = pavgb(c, d), each rounded up, pavgb(p, q) exceeds (a + b + c + d + 2) >> 2
+// by one exactly when p + q is odd and a + b or c + d was odd; that bit is
+// taken off. A row's p and (a ^ b) serve both output rows that use the row.
+struct RowPairs {
+    __m128i average, odd;  // pavgb of horizontal neighbours, their xor
 };
 
-inline PairSums16 pair_sums16(const std::uint8_t *row) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i a = load16(row), b = load16(row + 1);
-    return {_mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
-            _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero))};
+inline RowPairs row_pairs(__m128i left, __m128i right) {
+    return {_mm_avg_epu8(left, right), _mm_xor_si128(left, right)};
 }
 
-inline __m128i pair_sums8(const std::uint8_t *row) {
-    const __m128i zero = _mm_setzero_si128();
-    return _mm_add_epi16(_mm_unpacklo_epi8(load8(row), zero), _mm_unpacklo_epi8(load8(row + 1), zero));
+inline __m128i four_tap(const RowPairs &upper, const RowPairs &lower, __m128i ones) {
+    const __m128i rounded = _mm_avg_epu8(upper.average, lower.average);
+    const __m128i excess = _mm_and_si128(
+        _mm_and_si128(_mm_or_si128(upper.odd, lower.odd), _mm_xor_si128(upper.average, lower.average)), ones);
+    return _mm_sub_epi8(rounded, excess);
 }
 
 void rec4_sse2(const std::uint8_t *src, std::uint8_t *dst, std::int32_t dstStride,
                std::int32_t srcStride, std::int32_t n) {
     if (n < 1) return;
-    const __m128i two = _mm_set1_epi16(2);
-    PairSums16 upper = pair_sums16(src);
+    const __m128i ones = _mm_set1_epi8(1);
+    RowPairs upper = row_pairs(load16(src), load16(src + 1));
     for (std::int32_t r = 0; r < n; ++r) {
-        const PairSums16 lower = pair_sums16(row_at(src, srcStride, r + 1));
-        const __m128i low = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(upper.low, lower.low), two), 2);
-        const __m128i high = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(upper.high, lower.high), two), 2);
-        store16(row_at(dst, dstStride, r), _mm_packus_epi16(low, high));
+        const std::uint8_t *row = row_at(src, srcStride, r + 1);
+        const RowPairs lower = row_pairs(load16(row), load16(row + 1));
+        store16(row_at(dst, dstStride, r), four_tap(upper, lower, ones));
         upper = lower;
     }
 }
@@ -113,12 +114,12 @@ void rec4_sse2(const std::uint8_t *src, std::uint8_t *dst, std::int32_t dstStrid
 void rec4c_sse2(const std::uint8_t *src, std::uint8_t *dst, std::int32_t dstStride,
                 std::int32_t srcStride, std::int32_t n) {
     if (n < 1) return;
-    const __m128i two = _mm_set1_epi16(2);
-    __m128i upper = pair_sums8(src);
+    const __m128i ones = _mm_set1_epi8(1);
+    RowPairs upper = row_pairs(load8(src), load8(src + 1));
     for (std::int32_t r = 0; r < n; ++r) {
-        const __m128i lower = pair_sums8(row_at(src, srcStride, r + 1));
-        const __m128i sum = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(upper, lower), two), 2);
-        store8(row_at(dst, dstStride, r), _mm_packus_epi16(sum, sum));
+        const std::uint8_t *row = row_at(src, srcStride, r + 1);
+        const RowPairs lower = row_pairs(load8(row), load8(row + 1));
+        store8(row_at(dst, dstStride, r), four_tap(upper, lower, ones));
         upper = lower;
     }
 }

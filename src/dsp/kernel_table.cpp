@@ -13,23 +13,28 @@ namespace {
 std::atomic<bool> g_forceReference{false};
 }
 
-void force_reference_kernels(bool on) { g_forceReference = on; }
+McKernelFn mc_kernel_best(int i) {
+    McKernelFn simd = g_forceReference.load(std::memory_order_relaxed) ? nullptr : mc_kernel_simd(i);
+    return simd ? simd : mc_kernel_c(i);
+}
+
+// Refills the table at once, so that a test can switch paths between
+// decodes without starting the library again.
+void force_reference_kernels(bool on) {
+    g_forceReference = on;
+    init_kernel_table();
+}
 
 void init_kernel_table() {
-    McKernelFn chosen[kMcKernelCount];
-    for (int i = 0; i < kMcKernelCount; ++i) {
-        McKernelFn simd = g_forceReference ? nullptr : mc_kernel_simd(i);
-        chosen[i] = simd ? simd : mc_kernel_c(i);
-    }
     g_kernels.transform = idct_int;
-    g_kernels.rec = chosen[0];
-    g_kernels.recc = chosen[1];
-    g_kernels.rech = chosen[2];
-    g_kernels.rechc = chosen[3];
-    g_kernels.recv = chosen[4];
-    g_kernels.recvc = chosen[5];
-    g_kernels.rec4 = chosen[6];
-    g_kernels.rec4c = chosen[7];
+    g_kernels.rec = mc_kernel_best(0);
+    g_kernels.recc = mc_kernel_best(1);
+    g_kernels.rech = mc_kernel_best(2);
+    g_kernels.rechc = mc_kernel_best(3);
+    g_kernels.recv = mc_kernel_best(4);
+    g_kernels.recvc = mc_kernel_best(5);
+    g_kernels.rec4 = mc_kernel_best(6);
+    g_kernels.rec4c = mc_kernel_best(7);
 }
 
 }  // namespace deco

@@ -18,8 +18,8 @@ extern KernelTable g_kernels;
 
 void init_kernel_table();
 
-// Test and fuzz switch: with true, init_kernel_table (and the exported
-// kernels) use the plain C references instead of the SIMD versions.
+// Test and fuzz switch: with true, the table (refilled at once) and the
+// exported kernels use the plain C references instead of the SIMD versions.
 void force_reference_kernels(bool on);
 
 }  // namespace deco

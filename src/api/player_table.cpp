@@ -1,6 +1,7 @@
 // Library start and end, and opening, resizing and closing channels.
 #include "api/player_table.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -211,8 +212,9 @@ DECO_API int32_t DECO_CALL Deco_ChangeVideoParam(int32_t index, int32_t width, i
         heap_free(player->ringMemory);
         player->ringMemory = ring;
         g_playerTable.ringSlotBytes[index] = slotBytes;
-        player->ringWrite = 0;
-        player->ringRead = 0;
+        // The display thread reads the ring positions.
+        std::atomic_ref<std::int32_t>(player->ringWrite).store(0);
+        std::atomic_ref<std::int32_t>(player->ringRead).store(0);
         player->ringBacklog = 0;
     }
     set_geometry(player, width, height);

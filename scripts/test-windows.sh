@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Builds the 32-bit Windows deco.dll with MinGW-w64, checks its exports and
+# imports, and runs the host test under Wine. The same host test, built for
+# Linux (64-bit and 32-bit), decodes the same stream files; the digests of
+# every picture and PCM area must agree across all three.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+bash scripts/install-deps.sh
+jobs=${DECO_JOBS:-4}
+out="$top/build-windows"
+mkdir -p "$out"
+
+echo "== windows: build deco.dll =="
+cmake -S . -B "$out/win32" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-mingw-i686.cmake" \
+  -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$out/win32" -j "$jobs"
+dll="$out/win32/bin/deco.dll"
+host_exe="$out/win32/bin/deco_host_test.exe"
+
+echo "== windows: exports and imports =="
+expected=$(sed -n '/global:/,/local:/p' src/api/exports.map | grep -o '[A-Za-z_][A-Za-z0-9_]*;' | tr -d ';' | sort)
+defined=$(sed -n '/^EXPORTS/,$p' src/api/deco.def | tail -n +2 | awk 'NF {print $1}' | sort)
+if [ "$defined" != "$expected" ]; then
+  echo "src/api/deco.def does not list the names of src/api/exports.map:" >&2
+  diff <(echo "$expected") <(echo "$defined") >&2 || true
+  exit 1
+fi
+exported=$(i686-w64-mingw32-objdump -p "$dll" |
+  sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | sed -n 's/^\s*\[ *[0-9]*\] //p' | sort)
+if [ "$exported" != "$expected" ]; then
+  echo "deco.dll exports other names than src/api/exports.map (< expected, > exported):" >&2
+  diff <(echo "$expected") <(echo "$exported") >&2 || true
+  exit 1
+fi
+echo "deco.dll exports the $(echo "$expected" | wc -l) names of src/api/exports.map, undecorated"
+system_dll='^(kernel32|winmm|user32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\.dll$'
+for binary in "$dll" "$host_exe"; do
+  imports=$(i686-w64-mingw32-objdump -p "$binary" | sed -n 's/^\s*DLL Name: //p')
+  others=$(echo "$imports" | grep -viE "$system_dll" || true)
+  if [ -n "$others" ]; then
+    echo "$(basename "$binary") imports from DLLs that are not system DLLs: $others" >&2
+    exit 1
+  fi
+  echo "$(basename "$binary") imports only from: $(echo "$imports" | tr '\n' ' ')"
+done
+
+echo "== windows: Linux builds of the host test =="
+linux_build() {
+  local dir=$1; shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DDECO_BUILD_BENCH=OFF -DDECO_BUILD_TOOLS=OFF "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs" --target deco deco_host_test make_test_streams
+}
+linux_build "$out/linux64"
+linux_build "$out/linux32" -DCMAKE_C_FLAGS=-m32 -DCMAKE_CXX_FLAGS=-m32 -DCMAKE_DISABLE_FIND_PACKAGE_ALSA=ON
+streams="$out/streams"
+rm -rf "$streams" && mkdir -p "$streams"
+"$out/linux64/bin/make_test_streams" "$streams"
+stream_files=()
+for file in "$streams"/*.dstream; do stream_files+=("../../streams/$(basename "$file")"); done
+
+run_linux() {
+  local dir=$1
+  (cd "$dir/bin" && timeout 120 ./deco_host_test "$dir/lib/libdeco.so" "${stream_files[@]}") >"$out/digests-$(basename "$dir").txt"
+}
+run_linux "$out/linux64"
+run_linux "$out/linux32"
+
+echo "== windows: host test under Wine =="
+export WINEPREFIX="$out/wineprefix" WINEARCH=win32 WINEDEBUG=-all
+# No Mono or Gecko installer prompts, no display and no sound driver: every
+# waveOutOpen fails, which the library must take in its stride.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv,winecoreaudio.drv=" DISPLAY=
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  timeout 300 wineboot -i
+  timeout 120 wineserver -w
+fi
+status=0
+(cd "$out/win32/bin" && timeout 180 wine deco_host_test.exe deco.dll "${stream_files[@]}") \
+  >"$out/digests-wine.raw" || status=$?
+timeout 60 wineserver -w || true
+tr -d '\r' <"$out/digests-wine.raw" >"$out/digests-wine.txt"
+if [ $status -ne 0 ]; then
+  echo "the host test failed under Wine (status $status)" >&2
+  exit 1
+fi
+
+echo "== windows: digests =="
+for linux in linux64 linux32; do
+  if ! diff -u "$out/digests-$linux.txt" "$out/digests-wine.txt"; then
+    echo "the Windows DLL and the $linux build decode the stream files differently" >&2
+    exit 1
+  fi
+done
+echo "$(wc -l <"$out/digests-wine.txt") unit digests agree between Windows, Linux 64-bit and Linux 32-bit"

@@ -1,0 +1,442 @@
+// A host program that uses the shared library the way a real host does: it
+// loads it by path, finds the functions by name and reads the channel record
+// through the pointer Deco_GetParam returns.
+//
+//   deco_host_test LIBRARY [STREAM.dstream ...]
+//
+// It checks the record's byte layout (32-bit builds), the picture ring and
+// audio calls and that Deco_Clear leaves no thread behind, then decodes each
+// stream file and prints one digest line per unit on standard output, so that
+// two builds of the library can be compared. Failed checks go to standard
+// error; the exit status is 1 when any check failed.
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#include <tlhelp32.h>
+#else
+#include <dirent.h>
+#include <unistd.h>
+#endif
+
+#include "deco/deco.h"
+#include "library_loader.h"
+#include "test_units.h"
+
+namespace {
+
+using namespace deco_test;
+
+int g_failures = 0;
+
+void fail(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::fputs("FAIL: ", stderr);
+    std::vfprintf(stderr, format, args);
+    std::fputc('\n', stderr);
+    va_end(args);
+    ++g_failures;
+}
+
+#define CHECK(condition, ...)                   \
+    do {                                        \
+        if (!(condition)) fail(__VA_ARGS__);    \
+    } while (0)
+
+struct Api {
+    decltype(&Deco_Init) init;
+    decltype(&Deco_Clear) clear;
+    decltype(&Deco_CreatePlayer) createPlayer;
+    decltype(&Deco_DeletePlayer) deletePlayer;
+    decltype(&Deco_ChangeVideoParam) changeVideoParam;
+    decltype(&Deco_GetParam) getParam;
+    decltype(&Deco_GetBufNum) getBufNum;
+    decltype(&Deco_SetBufNum) setBufNum;
+    decltype(&Deco_SetDelayNum) setDelayNum;
+    decltype(&Deco_GetPicture) getPicture;
+    decltype(&Deco_GetCurPicture) getCurPicture;
+    decltype(&Deco_GetLastPicture) getLastPicture;
+    decltype(&Deco_GetUnuseBuffer) getUnuseBuffer;
+    decltype(&Deco_PutStreamData) putStreamData;
+    decltype(&Deco_PlayAudio) playAudio;
+    decltype(&Deco_StopAudio) stopAudio;
+    decltype(&Deco_SetVolume) setVolume;
+};
+
+template <typename Function>
+bool resolve(LibraryHandle library, const char *name, Function &function) {
+    function = reinterpret_cast<Function>(find_symbol(library, name));
+    CHECK(function != nullptr, "the library does not export %s", name);
+    return function != nullptr;
+}
+
+bool resolve_api(LibraryHandle library, Api &api) {
+    bool all = true;
+    all &= resolve(library, "Deco_Init", api.init);
+    all &= resolve(library, "Deco_Clear", api.clear);
+    all &= resolve(library, "Deco_CreatePlayer", api.createPlayer);
+    all &= resolve(library, "Deco_DeletePlayer", api.deletePlayer);
+    all &= resolve(library, "Deco_ChangeVideoParam", api.changeVideoParam);
+    all &= resolve(library, "Deco_GetParam", api.getParam);
+    all &= resolve(library, "Deco_GetBufNum", api.getBufNum);
+    all &= resolve(library, "Deco_SetBufNum", api.setBufNum);
+    all &= resolve(library, "Deco_SetDelayNum", api.setDelayNum);
+    all &= resolve(library, "Deco_GetPicture", api.getPicture);
+    all &= resolve(library, "Deco_GetCurPicture", api.getCurPicture);
+    all &= resolve(library, "Deco_GetLastPicture", api.getLastPicture);
+    all &= resolve(library, "Deco_GetUnuseBuffer", api.getUnuseBuffer);
+    all &= resolve(library, "Deco_PutStreamData", api.putStreamData);
+    all &= resolve(library, "Deco_PlayAudio", api.playAudio);
+    all &= resolve(library, "Deco_StopAudio", api.stopAudio);
+    all &= resolve(library, "Deco_SetVolume", api.setVolume);
+    return all;
+}
+
+int thread_count() {
+#if defined(_WIN32)
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return -1;
+    THREADENTRY32 entry;
+    entry.dwSize = sizeof entry;
+    int count = 0;
+    const DWORD process = GetCurrentProcessId();
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID == process) ++count;
+    }
+    CloseHandle(snapshot);
+    return count;
+#else
+    DIR *tasks = opendir("/proc/self/task");
+    if (!tasks) return -1;
+    int count = 0;
+    while (dirent *entry = readdir(tasks)) {
+        if (entry->d_name[0] != '.') ++count;
+    }
+    closedir(tasks);
+    return count;
+#endif
+}
+
+void sleep_for_ms(int milliseconds) {
+#if defined(_WIN32)
+    Sleep(DWORD(milliseconds));
+#else
+    usleep(useconds_t(milliseconds) * 1000);
+#endif
+}
+
+std::uint64_t fnv1a(const void *data, std::size_t bytes, std::uint64_t hash = 0xCBF29CE484222325ull) {
+    const auto *p = static_cast<const std::uint8_t *>(data);
+    for (std::size_t i = 0; i < bytes; ++i) {
+        hash ^= p[i];
+        hash *= 0x100000001B3ull;
+    }
+    return hash;
+}
+
+// The record as raw bytes at the published 32-bit offsets.
+std::int32_t raw_int(const DecoPlayer *record, std::size_t offset) {
+    std::int32_t value;
+    std::memcpy(&value, reinterpret_cast<const std::uint8_t *>(record) + offset, sizeof value);
+    return value;
+}
+
+std::uintptr_t raw_pointer(const DecoPlayer *record, std::size_t offset) {
+    std::uint32_t value;
+    std::memcpy(&value, reinterpret_cast<const std::uint8_t *>(record) + offset, sizeof value);
+    return value;
+}
+
+std::uint8_t raw_byte(const DecoPlayer *record, std::size_t offset) {
+    return reinterpret_cast<const std::uint8_t *>(record)[offset];
+}
+
+const char *raw_text(const DecoPlayer *record, std::size_t offset) {
+    return reinterpret_cast<const char *>(record) + offset;
+}
+
+std::uintptr_t address(const void *p) { return reinterpret_cast<std::uintptr_t>(p); }
+
+constexpr std::size_t kRecordBytes32 = 291736;
+constexpr std::size_t kPcmAreaBytes = 30 * 640;
+
+void check_fresh_record(const Api &api) {
+    const DecoPlayer *record = api.getParam(63);
+    CHECK(record != nullptr, "Deco_GetParam(63) is null after Deco_Init");
+    if (!record) return;
+    const std::size_t bytes = sizeof(void *) == 4 ? kRecordBytes32 : sizeof(DecoPlayer);
+    CHECK(raw_int(record, 0) == -1, "fresh record: slot %d, not -1", raw_int(record, 0));
+    std::size_t nonZero = 0;
+    for (std::size_t i = 4; i < bytes; ++i) nonZero += raw_byte(record, i) != 0;
+    CHECK(nonZero == 0, "fresh record: %zu bytes after the slot are not 0", nonZero);
+}
+
+// Every field at its 32-bit offset, after a unit with known header values,
+// PCM audio, an overlay block and a second text.
+void check_layout(const Api &api) {
+    const int index = api.createPlayer(704, 576, 25, 50, 10);
+    CHECK(index >= 0, "Deco_CreatePlayer(704, 576, 25, 50, 10) failed");
+    if (index < 0) return;
+    const DecoPlayer *record = api.getParam(index);
+    const auto base = address(record);
+
+    struct Expected { std::size_t offset; std::int32_t value; const char *field; };
+    const Expected created[] = {
+        {0, index, "slot"},       {4, 0, "busy"},          {8, 704, "width"},
+        {12, 576, "height"},      {16, 44, "mbCols"},      {20, 36, "mbRows"},
+        {24, 352, "chromaWidth"}, {28, 288, "chromaHeight"}, {32, 6, "blocksPerMb"},
+        {68, 25, "frameRate"},    {180, 1, "dateChanged"}, {184, 1, "titleChanged"},
+        {192, 0, "cursor.length"}, {290840, 0, "writeOffset"}, {290844, 0, "unitStart"},
+        {291424, 0, "audioPlaying"}, {291428, 50, "bufNum"}, {291432, 0, "ringWrite"},
+        {291436, 0, "ringRead"},  {291440, 0, "ringBacklog"}, {291444, 10, "delayNum"},
+        {291448, 1, "refilling"}, {291732, 0, "audioKind"},
+    };
+    for (const Expected &e : created) {
+        CHECK(raw_int(record, e.offset) == e.value, "created record: %s at byte %zu is %d, not %d",
+              e.field, e.offset, raw_int(record, e.offset), e.value);
+    }
+    CHECK(raw_pointer(record, 1736) == base + 188, "cursorRef at 1736 does not point at byte 188");
+    CHECK(raw_pointer(record, 1744) != 0 && raw_pointer(record, 1740) == raw_pointer(record, 1744) + 384,
+          "maskTable at 1740 is not maskBlock (1744) + 384");
+    std::uint8_t *area = nullptr;
+    CHECK(api.getUnuseBuffer(index, &area) == 0, "Deco_GetUnuseBuffer does not return offset 0");
+    CHECK(area && raw_pointer(record, 290836) == address(area), "inputBuffer at 290836 is not the unused area");
+    CHECK(raw_pointer(record, 188) == address(area), "cursor.data at 188 is not the input buffer");
+    const std::uintptr_t y = raw_pointer(record, 290848);
+    const std::uintptr_t pixels = 704 * 576;
+    CHECK(y != 0 && raw_pointer(record, 290852) == y + pixels && raw_pointer(record, 290856) == y + pixels * 5 / 4 &&
+              raw_pointer(record, 290860) == y + pixels * 3 / 2,
+          "currentStore at 290848: u, v, pcm are not at y + W*H, + W*H/4, + W*H/4");
+    CHECK(raw_pointer(record, 290864) != 0 && raw_pointer(record, 290864) != y,
+          "referenceStore at 290864 is not a second block");
+    CHECK(raw_pointer(record, 291452) != 0, "ringMemory at 291452 is null");
+    CHECK(raw_pointer(record, 291728) != 0, "adpcmFrames at 291728 is null");
+
+    UnitSpec spec;
+    spec.width = 704;
+    spec.height = 576;
+    spec.header.value22 = 0x2ABCDE;
+    spec.header.value16 = 0xBEEF;
+    spec.header.weightMode = 1;
+    spec.header.options = 0xA;  // flags 1 and 3
+    spec.header.quantiser = 13;
+    spec.pcmFrames = 5;
+    const Overlay overlay;
+    SecondText second;
+    second.x = 100;
+    second.y = 50;
+    second.text = "second text";
+    spec.overlay = &overlay;
+    spec.secondText = &second;
+    const std::vector<std::uint8_t> unit = make_unit(spec);
+    CHECK(api.putStreamData(index, unit.data(), std::int32_t(unit.size())) == 0, "Deco_PutStreamData failed");
+
+    const std::int32_t nextOffset = std::int32_t((unit.size() + 8) & ~std::size_t(7));
+    const Expected decoded[] = {
+        {36, 1, "optionFlags[0]"}, {40, 0, "optionFlags[1]"}, {44, 1, "optionFlags[2]"},
+        {48, 0, "optionFlags[3]"}, {52, 0, "pictureType"},    {60, 13, "quantiser"},
+        {64, 1, "weightMode"},     {72, 2007, "osdYear"},     {76, 3, "osdMonth"},
+        {80, 14, "osdDay"},        {84, 9, "osdHour"},        {88, 30, "osdMinute"},
+        {92, 5, "osdSecond"},      {164, 384, "dateX"},       {168, 72, "dateY"},
+        {172, 608, "titleX"},      {176, 144, "titleY"},      {290828, 0x2ABCDE, "headerValue22"},
+        {290832, 0xBEEF, "headerValue16"}, {290840, nextOffset, "writeOffset"},
+        {290844, nextOffset, "unitStart"}, {290896, 5, "audioFrameCount"},
+        {291456, 100, "textX"},    {291460, 50, "textY"},     {291732, 0, "audioKind"},
+    };
+    for (const Expected &e : decoded) {
+        CHECK(raw_int(record, e.offset) == e.value, "after a unit: %s at byte %zu is %d, not %d", e.field,
+              e.offset, raw_int(record, e.offset), e.value);
+    }
+    const struct { std::size_t offset; std::uint8_t value; const char *field; } bytes[] = {
+        {160, 0x80, "dateShown"}, {161, 0x40, "titleShown"}, {162, 0x9A, "layoutByte"}, {163, 0xC6, "flagsByte"},
+    };
+    for (const auto &e : bytes) {
+        CHECK(raw_byte(record, e.offset) == e.value, "after a unit: %s at byte %zu is 0x%02X, not 0x%02X",
+              e.field, e.offset, raw_byte(record, e.offset), e.value);
+    }
+    CHECK(std::strcmp(raw_text(record, 96), "ABCDE") == 0, "title at byte 96 is not ABCDE");
+    CHECK(std::strcmp(raw_text(record, 291464), "second text") == 0, "text at byte 291464 is not the second text");
+
+    // The stores were exchanged: the picture is in what was the reference.
+    std::uint8_t *last = nullptr;
+    api.getLastPicture(index, &last);
+    CHECK(last && address(last) == raw_pointer(record, 290848), "Deco_GetLastPicture is not currentStore.y");
+    CHECK(raw_pointer(record, 290880) == raw_pointer(record, 290848), "targetStore at 290880 is not currentStore");
+    if (last) {
+        CHECK(last[0] >= 15 && last[0] <= 17, "first pixel %d, not the first block's DC 16", last[0]);
+    }
+    // The first PCM sample as the trailer carried it, low byte first.
+    const auto *pcm = reinterpret_cast<const std::uint8_t *>(raw_pointer(record, 290860));
+    CHECK(pcm && pcm[0] == 0 && pcm[2] == std::uint8_t(97 * 13), "the PCM area at 290860 does not hold the frames");
+    api.deletePlayer(index);
+    CHECK(raw_int(record, 0) == -1, "slot at byte 0 is not -1 after Deco_DeletePlayer");
+}
+
+// The ring and audio calls; the audio calls must be harmless whether or not
+// a sound device opened.
+void check_ring_and_audio(const Api &api) {
+    const int index = api.createPlayer(176, 144, 25, 50, 10);
+    CHECK(index >= 0, "Deco_CreatePlayer(176, 144, 25, 50, 10) failed");
+    if (index < 0) return;
+    const DecoPlayer *record = api.getParam(index);
+    CHECK(api.getBufNum(index) == 50, "Deco_GetBufNum is not 50");
+    CHECK(api.setBufNum(index, 4) == 0 && record->bufNum == 4, "Deco_SetBufNum(4) failed");
+    CHECK(api.setDelayNum(index, 2) == 0 && record->delayNum == 2, "Deco_SetDelayNum(2) failed");
+
+    UnitSpec spec;
+    spec.pcmFrames = 5;
+    std::uint8_t *picture = reinterpret_cast<std::uint8_t *>(1);
+    for (int unit = 0; unit < 2; ++unit) {
+        spec.seed = unit;
+        const std::vector<std::uint8_t> bytes = make_unit(spec);
+        api.putStreamData(index, bytes.data(), std::int32_t(bytes.size()));
+        if (unit == 0) {
+            api.getPicture(index, &picture);
+            CHECK(picture == nullptr, "Deco_GetPicture hands out a picture before the delay is reached");
+        }
+    }
+    api.getPicture(index, &picture);
+    CHECK(picture == record->ringMemory, "Deco_GetPicture with 2 waiting does not hand out slot 0");
+    CHECK(record->ringRead == 1 && record->ringBacklog == 1 && record->refilling == 0,
+          "after the first hand-out: ringRead %d, ringBacklog %d, refilling %d", record->ringRead,
+          record->ringBacklog, record->refilling);
+    std::uint8_t *current = nullptr;
+    api.getCurPicture(index, &current);
+    CHECK(current == record->ringMemory, "Deco_GetCurPicture is not the slot handed out");
+    std::uint8_t *last = nullptr;
+    api.getLastPicture(index, &last);
+    CHECK(last == record->currentStore.y, "Deco_GetLastPicture is not the newest picture");
+    api.getLastPicture(64, &last);
+    CHECK(last == nullptr, "Deco_GetLastPicture(64) is not null");
+    CHECK(api.getParam(64) == nullptr && api.getParam(-1) == nullptr, "Deco_GetParam outside 0..63 is not null");
+
+    CHECK(api.playAudio(index) == 0, "Deco_PlayAudio does not return 0");
+    CHECK(record->audioPlaying == 1 && record->waveSlot == 0, "Deco_PlayAudio does not start the channel");
+    CHECK(api.setVolume(0x12345678) == 0, "Deco_SetVolume does not return 0");
+    for (int unit = 0; unit < 4; ++unit) {
+        spec.seed = 10 + unit;
+        const std::vector<std::uint8_t> bytes = make_unit(spec);
+        api.putStreamData(index, bytes.data(), std::int32_t(bytes.size()));
+    }
+    CHECK(record->waveSlot == 0, "20 frames leave waveSlot at %d, not 0", record->waveSlot);
+    // Long enough for the pacing thread to hand two buffers to their devices.
+    sleep_for_ms(900);
+    CHECK(api.stopAudio(index) == 0 && record->audioPlaying == 0, "Deco_StopAudio does not stop the channel");
+    CHECK(api.stopAudio(index) == 0, "a second Deco_StopAudio does not return 0");
+    CHECK(api.setVolume(0xFFFF) == 0, "Deco_SetVolume(0xFFFF) does not return 0");
+    api.deletePlayer(index);
+}
+
+bool read_file(const char *path, std::vector<std::uint8_t> &bytes) {
+    std::FILE *file = std::fopen(path, "rb");
+    if (!file) return false;
+    std::uint8_t chunk[65536];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+    std::fclose(file);
+    return true;
+}
+
+std::uint32_t le32(const std::uint8_t *p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+// The fields a host reads, as one digest.
+std::uint64_t host_fields_digest(const DecoPlayer *r) {
+    const std::int32_t values[] = {r->width, r->height, r->headerValue22, r->headerValue16, r->osdYear,
+                                   r->osdMonth, r->osdDay, r->osdHour, r->osdMinute, r->osdSecond,
+                                   r->dateX, r->dateY, r->titleX, r->titleY, r->dateChanged,
+                                   r->titleChanged, r->ringBacklog, r->textX, r->textY};
+    std::uint64_t hash = fnv1a(values, sizeof values);
+    const std::uint8_t flags[] = {r->dateShown, r->titleShown, r->layoutByte, r->flagsByte};
+    hash = fnv1a(flags, sizeof flags, hash);
+    hash = fnv1a(r->title, sizeof r->title, hash);
+    return fnv1a(r->text, sizeof r->text, hash);
+}
+
+// Decodes a stream file and prints one line per unit: the newest picture,
+// the PCM area, the picture handed out by the ring and the host's fields.
+void digest_stream(const Api &api, const char *path) {
+    std::vector<std::uint8_t> file;
+    if (!read_file(path, file)) {
+        fail("%s: cannot be read", path);
+        return;
+    }
+    if (file.size() < 24 || std::memcmp(file.data(), "DECOSTRM", 8) != 0 || le32(&file[8]) != 1) {
+        fail("%s: byte 0: not a stream file of version 1", path);
+        return;
+    }
+    const std::int32_t width = std::int32_t(le32(&file[12]));
+    const std::int32_t height = std::int32_t(le32(&file[16]));
+    const std::int32_t rate = std::int32_t(le32(&file[20]));
+    const int index = api.createPlayer(width, height, rate, 4, 1);
+    if (index < 0) {
+        fail("%s: Deco_CreatePlayer(%d, %d) failed", path, width, height);
+        return;
+    }
+    const DecoPlayer *record = api.getParam(index);
+    const char *name = std::strrchr(path, '/');
+    name = name ? name + 1 : path;
+    const std::size_t pictureBytes = std::size_t(3) * std::size_t(width) * std::size_t(height) / 2;
+    std::size_t offset = 24;
+    for (int unit = 0; offset < file.size(); ++unit) {
+        const std::uint32_t length = offset + 4 <= file.size() ? le32(&file[offset]) : 0xFFFFFFFFu;
+        if (length > 262140 || length > file.size() - offset - 4) {
+            fail("%s: byte %zu: unit length runs past the end of the file", path, offset);
+            break;
+        }
+        api.putStreamData(index, file.data() + offset + 4, std::int32_t(length));
+        offset += 4 + length;
+        std::uint8_t *last = nullptr;
+        api.getLastPicture(index, &last);
+        std::uint8_t *shown = nullptr;
+        api.getPicture(index, &shown);
+        std::printf("%s unit %d picture %016llx pcm %016llx shown %016llx fields %016llx\n", name, unit,
+                    (unsigned long long)(last ? fnv1a(last, pictureBytes) : 0),
+                    (unsigned long long)fnv1a(record->currentStore.pcm, kPcmAreaBytes),
+                    (unsigned long long)(shown ? fnv1a(shown, pictureBytes) : 0),
+                    (unsigned long long)host_fields_digest(record));
+    }
+    api.deletePlayer(index);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s LIBRARY [STREAM.dstream ...]\n", argv[0]);
+        return 2;
+    }
+    LibraryHandle library = load_library(argv[1]);
+    if (!library) {
+        std::fprintf(stderr, "FAIL: cannot load %s\n", argv[1]);
+        return 1;
+    }
+    Api api;
+    if (!resolve_api(library, api)) return 1;
+
+    // The first start loads the system's sound drivers, whose own threads
+    // may stay; the threads are counted after it.
+    CHECK(api.init() == 0, "Deco_Init failed");
+    api.clear();
+    const int threadsBefore = thread_count();
+    CHECK(api.init() == 0, "Deco_Init after Deco_Clear failed");
+    check_fresh_record(api);
+    if (sizeof(void *) == 4) check_layout(api);
+    check_ring_and_audio(api);
+    for (int i = 2; i < argc; ++i) digest_stream(api, argv[i]);
+    api.clear();
+    const int threadsAfter = thread_count();
+    CHECK(threadsAfter == threadsBefore, "%d threads after Deco_Clear, %d before Deco_Init", threadsAfter,
+          threadsBefore);
+    unload_library(library);
+
+    if (g_failures) std::fprintf(stderr, "%d checks failed\n", g_failures);
+    return g_failures ? 1 : 0;
+}

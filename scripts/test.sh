@@ -21,4 +21,6 @@ run_config release32 -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS=-m32 -DCMAKE_CXX
 run_config sanitize -DCMAKE_BUILD_TYPE=Debug -DDECO_BUILD_BENCH=OFF \
   "-DCMAKE_C_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
   "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+echo "== windows =="
+bash scripts/test-windows.sh
 echo "== all configurations passed =="

@@ -35,9 +35,11 @@ if [ "$exported" != "$expected" ]; then
 fi
 echo "deco.dll exports the $(echo "$expected" | wc -l) names of src/api/exports.map, undecorated"
 system_dll='^(kernel32|winmm|user32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\.dll$'
-for binary in "$dll" "$host_exe"; do
+# The C header test links deco.dll through the import library; the host
+# test loads it by name.
+for binary in "$dll" "$host_exe" "$out/win32/bin/deco_c_header_test.exe"; do
   imports=$(i686-w64-mingw32-objdump -p "$binary" | sed -n 's/^\s*DLL Name: //p')
-  others=$(echo "$imports" | grep -viE "$system_dll" || true)
+  others=$(echo "$imports" | grep -viE "$system_dll" | grep -vx 'deco.dll' || true)
   if [ -n "$others" ]; then
     echo "$(basename "$binary") imports from DLLs that are not system DLLs: $others" >&2
     exit 1
@@ -74,6 +76,10 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv,
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   timeout 300 wineboot -i
   timeout 120 wineserver -w
+fi
+if ! (cd "$out/win32/bin" && timeout 60 wine deco_c_header_test.exe); then
+  echo "the C program linked through the import library failed under Wine" >&2
+  exit 1
 fi
 status=0
 (cd "$out/win32/bin" && timeout 180 wine deco_host_test.exe deco.dll "${stream_files[@]}") \

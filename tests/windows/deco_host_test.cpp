@@ -218,23 +218,23 @@ void check_layout(const Api &api) {
     CHECK(raw_pointer(record, 291452) != 0, "ringMemory at 291452 is null");
     CHECK(raw_pointer(record, 291728) != 0, "adpcmFrames at 291728 is null");
 
-    UnitSpec spec;
-    spec.width = 704;
-    spec.height = 576;
-    spec.header.value22 = 0x2ABCDE;
-    spec.header.value16 = 0xBEEF;
-    spec.header.weightMode = 1;
-    spec.header.options = 0xA;  // flags 1 and 3
-    spec.header.quantiser = 13;
-    spec.pcmFrames = 5;
+    UnitPlan plan;
+    plan.width = 704;
+    plan.height = 576;
+    plan.header.value22 = 0x2ABCDE;
+    plan.header.value16 = 0xBEEF;
+    plan.header.weightMode = 1;
+    plan.header.options = 0xA;  // flags 1 and 3
+    plan.header.quantiser = 13;
+    plan.pcmFrames = 5;
     const Overlay overlay;
     SecondText second;
     second.x = 100;
     second.y = 50;
     second.text = "second text";
-    spec.overlay = &overlay;
-    spec.secondText = &second;
-    const std::vector<std::uint8_t> unit = make_unit(spec);
+    plan.overlay = &overlay;
+    plan.secondText = &second;
+    const std::vector<std::uint8_t> unit = make_unit(plan);
     CHECK(api.putStreamData(index, unit.data(), std::int32_t(unit.size())) == 0, "Deco_PutStreamData failed");
 
     const std::int32_t nextOffset = std::int32_t((unit.size() + 8) & ~std::size_t(7));
@@ -289,12 +289,12 @@ void check_ring_and_audio(const Api &api) {
     CHECK(api.setBufNum(index, 4) == 0 && record->bufNum == 4, "Deco_SetBufNum(4) failed");
     CHECK(api.setDelayNum(index, 2) == 0 && record->delayNum == 2, "Deco_SetDelayNum(2) failed");
 
-    UnitSpec spec;
-    spec.pcmFrames = 5;
+    UnitPlan plan;
+    plan.pcmFrames = 5;
     std::uint8_t *picture = reinterpret_cast<std::uint8_t *>(1);
     for (int unit = 0; unit < 2; ++unit) {
-        spec.seed = unit;
-        const std::vector<std::uint8_t> bytes = make_unit(spec);
+        plan.seed = unit;
+        const std::vector<std::uint8_t> bytes = make_unit(plan);
         api.putStreamData(index, bytes.data(), std::int32_t(bytes.size()));
         if (unit == 0) {
             api.getPicture(index, &picture);
@@ -320,8 +320,8 @@ void check_ring_and_audio(const Api &api) {
     CHECK(record->audioPlaying == 1 && record->waveSlot == 0, "Deco_PlayAudio does not start the channel");
     CHECK(api.setVolume(0x12345678) == 0, "Deco_SetVolume does not return 0");
     for (int unit = 0; unit < 4; ++unit) {
-        spec.seed = 10 + unit;
-        const std::vector<std::uint8_t> bytes = make_unit(spec);
+        plan.seed = 10 + unit;
+        const std::vector<std::uint8_t> bytes = make_unit(plan);
         api.putStreamData(index, bytes.data(), std::int32_t(bytes.size()));
     }
     CHECK(record->waveSlot == 0, "20 frames leave waveSlot at %d, not 0", record->waveSlot);

@@ -45,18 +45,18 @@ std::vector<std::vector<std::uint8_t>> mixed_units(int width, int height, int co
     text.y = 16;
     text.text = "camera";
     for (int i = 0; i < count; ++i) {
-        UnitSpec spec;
-        spec.width = width;
-        spec.height = height;
-        spec.seed = i;
-        spec.header.inter = i % 3 != 0;
-        spec.header.quantiser = 4 + i;
-        spec.header.value22 = 0x100 * std::uint32_t(i + 1);
-        spec.header.value16 = 0x1234 + std::uint32_t(i);
-        spec.pcmFrames = 1 + i % 15;
-        spec.overlay = i < count / 2 ? &first : &second;
-        if (i == 1) spec.secondText = &text;
-        units.push_back(make_unit(spec));
+        UnitPlan plan;
+        plan.width = width;
+        plan.height = height;
+        plan.seed = i;
+        plan.header.inter = i % 3 != 0;
+        plan.header.quantiser = 4 + i;
+        plan.header.value22 = 0x100 * std::uint32_t(i + 1);
+        plan.header.value16 = 0x1234 + std::uint32_t(i);
+        plan.pcmFrames = 1 + i % 15;
+        plan.overlay = i < count / 2 ? &first : &second;
+        if (i == 1) plan.secondText = &text;
+        units.push_back(make_unit(plan));
     }
     return units;
 }

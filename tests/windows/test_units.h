@@ -23,7 +23,7 @@ struct SecondText {
     std::string text;
 };
 
-struct UnitSpec {
+struct UnitPlan {
     PictureHeader header;
     int width = 176, height = 144;
     int seed = 0;                // varies the intra DC values and the coded macroblocks
@@ -82,22 +82,22 @@ inline void write_second_text(BitWriter &w, const SecondText &t) {
     for (char c : t.text) w.byte(std::uint8_t(c));
 }
 
-inline std::vector<std::uint8_t> make_unit(const UnitSpec &spec) {
+inline std::vector<std::uint8_t> make_unit(const UnitPlan &plan) {
     BitWriter w;
-    write_picture_start(w, spec.header);
-    const int macroblocks = (spec.width / 16) * (spec.height / 16);
+    write_picture_start(w, plan.header);
+    const int macroblocks = (plan.width / 16) * (plan.height / 16);
     for (int n = 0; n < macroblocks; ++n) {
-        if (spec.header.inter) {
-            write_inter_macroblock(w, n * 7 + spec.seed);
+        if (plan.header.inter) {
+            write_inter_macroblock(w, n * 7 + plan.seed);
         } else {
-            write_flat_intra_macroblock(w, n * 11 + spec.seed * 29);
+            write_flat_intra_macroblock(w, n * 11 + plan.seed * 29);
         }
     }
     // Three stuffing bits, so the trailer starts off a byte boundary.
     w.bits(0, 3);
-    write_pcm_frames(w, spec.pcmFrames, spec.seed);
-    if (spec.overlay) write_overlay(w, *spec.overlay);
-    if (spec.secondText) write_second_text(w, *spec.secondText);
+    write_pcm_frames(w, plan.pcmFrames, plan.seed);
+    if (plan.overlay) write_overlay(w, *plan.overlay);
+    if (plan.secondText) write_second_text(w, *plan.secondText);
     w.align();
     return w.bytes();
 }

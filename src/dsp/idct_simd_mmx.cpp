@@ -4,11 +4,22 @@
 #include "dsp/idct_simd.h"
 
 #if DECO_IDCT_HAVE_MMX
-#include <mmintrin.h>
-
 #include <cstring>
 
 #include "dsp/idct_simd_tables.h"
+
+// On x86-64, GCC carries 64-bit vector code in XMM registers while SSE2 is
+// on; without it, for this code only, it uses the MMX registers themselves.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define DECO_IDCT_REAL_MMX 1
+#else
+#define DECO_IDCT_REAL_MMX 0
+#endif
+#if DECO_IDCT_REAL_MMX
+#pragma GCC push_options
+#pragma GCC target("no-sse2")
+#endif
+#include <mmintrin.h>
 
 namespace deco {
 namespace {
@@ -114,4 +125,7 @@ void idct_mmx_simd(std::int16_t *block) {
 void empty_mmx_state() { _mm_empty(); }
 
 }  // namespace deco
+#if DECO_IDCT_REAL_MMX
+#pragma GCC pop_options
+#endif
 #endif

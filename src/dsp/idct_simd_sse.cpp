@@ -4,12 +4,24 @@
 #include "dsp/idct_simd.h"
 
 #if DECO_IDCT_HAVE_MMX
-#include <mmintrin.h>
-#include <xmmintrin.h>
-
+#include <cstdlib>
 #include <cstring>
 
 #include "dsp/idct_simd_tables.h"
+
+// On x86-64, GCC carries 64-bit vector code in XMM registers while SSE2 is
+// on; without it, for this code only, it uses the MMX registers themselves.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define DECO_IDCT_REAL_MMX 1
+#else
+#define DECO_IDCT_REAL_MMX 0
+#endif
+#if DECO_IDCT_REAL_MMX
+#pragma GCC push_options
+#pragma GCC target("no-sse2")
+#endif
+#include <mmintrin.h>
+#include <xmmintrin.h>
 
 namespace deco {
 namespace {
@@ -60,4 +72,7 @@ void idct_xmm_simd(std::int16_t *block) {
 }
 
 }  // namespace deco
+#if DECO_IDCT_REAL_MMX
+#pragma GCC pop_options
+#endif
 #endif

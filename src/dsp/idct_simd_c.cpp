@@ -43,42 +43,52 @@ void row_pass(std::int16_t *row, int i) {
     for (int k = 0; k < 8; ++k) row[k] = saturate16(static_cast<std::int32_t>(sums[k]) >> 11);
 }
 
-void column_pass(std::int16_t *column, bool x5BeforeX3) {
-    std::int16_t x[8];
-    for (int k = 0; k < 8; ++k) x[k] = column[8 * k];
-
-    const std::int16_t tp17 = adds(mulhi(x[7], kIdctT1), x[1]);
-    const std::int16_t tm17 = subs(mulhi(x[1], kIdctT1), x[7]);
-    const std::int16_t tp35 = x5BeforeX3 ? adds(adds(mulhi(x[5], kIdctT3), x[5]), x[3])
-                                         : adds(adds(mulhi(x[5], kIdctT3), x[3]), x[5]);
-    const std::int16_t tm35 = subs(adds(mulhi(x[3], kIdctT3), x[3]), x[5]);
-
-    const std::int16_t b0 = adds(tp17, tp35);
-    const std::int16_t b3 = subs(tm17, tm35);
-    const std::int16_t u = subs(tp17, tp35);
-    const std::int16_t v = adds(tm17, tm35);
-    const std::int16_t m1 = mulhi(adds(u, v), kIdctC4);
-    const std::int16_t m2 = mulhi(subs(u, v), kIdctC4);
-    const std::int16_t b1 = adds(m1, m1);
-    const std::int16_t b2 = adds(m2, m2);
-
-    const std::int16_t tp26 = adds(mulhi(x[6], kIdctT2), x[2]);
-    const std::int16_t tm26 = subs(mulhi(x[2], kIdctT2), x[6]);
-    const std::int16_t tp04 = adds(x[0], x[4]);
-    const std::int16_t tm04 = subs(x[0], x[4]);
-    const std::int16_t a0 = adds(tp04, tp26);
-    const std::int16_t a3 = subs(tp04, tp26);
-    const std::int16_t a1 = adds(tm04, tm26);
-    const std::int16_t a2 = subs(tm04, tm26);
-
-    const std::int16_t out[8] = {adds(a0, b0), adds(a1, b1), adds(a2, b2), adds(a3, b3),
-                                 subs(a3, b3), subs(a2, b2), subs(a1, b1), subs(a0, b0)};
-    for (int k = 0; k < 8; ++k) column[8 * k] = static_cast<std::int16_t>(out[k] >> 6);
+// All eight columns step by step, each step a loop over the columns, which
+// compilers turn into vector code where they can.
+void column_pass(std::int16_t *block, bool x5BeforeX3) {
+    const std::int16_t *x0 = block, *x1 = block + 8, *x2 = block + 16, *x3 = block + 24;
+    const std::int16_t *x4 = block + 32, *x5 = block + 40, *x6 = block + 48, *x7 = block + 56;
+    std::int16_t a0[8], a1[8], a2[8], a3[8], b0[8], b1[8], b2[8], b3[8];
+    for (int j = 0; j < 8; ++j) {
+        const std::int16_t tp17 = adds(mulhi(x7[j], kIdctT1), x1[j]);
+        const std::int16_t tm17 = subs(mulhi(x1[j], kIdctT1), x7[j]);
+        const std::int16_t tp35 = x5BeforeX3 ? adds(adds(mulhi(x5[j], kIdctT3), x5[j]), x3[j])
+                                             : adds(adds(mulhi(x5[j], kIdctT3), x3[j]), x5[j]);
+        const std::int16_t tm35 = subs(adds(mulhi(x3[j], kIdctT3), x3[j]), x5[j]);
+        b0[j] = adds(tp17, tp35);
+        b3[j] = subs(tm17, tm35);
+        const std::int16_t u = subs(tp17, tp35);
+        const std::int16_t v = adds(tm17, tm35);
+        const std::int16_t m1 = mulhi(adds(u, v), kIdctC4);
+        const std::int16_t m2 = mulhi(subs(u, v), kIdctC4);
+        b1[j] = adds(m1, m1);
+        b2[j] = adds(m2, m2);
+    }
+    for (int j = 0; j < 8; ++j) {
+        const std::int16_t tp26 = adds(mulhi(x6[j], kIdctT2), x2[j]);
+        const std::int16_t tm26 = subs(mulhi(x2[j], kIdctT2), x6[j]);
+        const std::int16_t tp04 = adds(x0[j], x4[j]);
+        const std::int16_t tm04 = subs(x0[j], x4[j]);
+        a0[j] = adds(tp04, tp26);
+        a3[j] = subs(tp04, tp26);
+        a1[j] = adds(tm04, tm26);
+        a2[j] = subs(tm04, tm26);
+    }
+    for (int j = 0; j < 8; ++j) {
+        block[j] = static_cast<std::int16_t>(adds(a0[j], b0[j]) >> 6);
+        block[8 + j] = static_cast<std::int16_t>(adds(a1[j], b1[j]) >> 6);
+        block[16 + j] = static_cast<std::int16_t>(adds(a2[j], b2[j]) >> 6);
+        block[24 + j] = static_cast<std::int16_t>(adds(a3[j], b3[j]) >> 6);
+        block[32 + j] = static_cast<std::int16_t>(subs(a3[j], b3[j]) >> 6);
+        block[40 + j] = static_cast<std::int16_t>(subs(a2[j], b2[j]) >> 6);
+        block[48 + j] = static_cast<std::int16_t>(subs(a1[j], b1[j]) >> 6);
+        block[56 + j] = static_cast<std::int16_t>(subs(a0[j], b0[j]) >> 6);
+    }
 }
 
 void idct_portable(std::int16_t *block, bool x5BeforeX3) {
     for (int i = 0; i < 8; ++i) row_pass(block + 8 * i, i);
-    for (int j = 0; j < 8; ++j) column_pass(block + j, x5BeforeX3);
+    column_pass(block, x5BeforeX3);
 }
 
 }  // namespace

@@ -37,8 +37,8 @@ Block run(deco::IdctFn fn, Block b) {
 
 struct ExampleCase {
     const char *name;
-    std::vector<std::pair<int, int>> input;  // index, value
-    std::vector<std::pair<int, Row>> rows;    // row, expected values
+    std::vector<std::pair<int, int>> input;     // index, value
+    std::vector<std::pair<int, Row>> rows;      // row, expected values
     std::vector<std::pair<int, Row>> sse2Rows;  // where idct_sse2 differs
 };
 

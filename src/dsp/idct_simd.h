@@ -40,8 +40,9 @@ void idct_columns_mmx(std::int16_t *block);
 void idct_sse2_simd(std::int16_t *block);
 #endif
 
-// Empties the MMX state (emms) where MMX exists; nothing elsewhere. For
-// callers of idct_mmx/idct_xmm that use floating point afterwards.
+// Empties the MMX state (emms), for callers of idct_mmx/idct_xmm that use
+// floating point afterwards. On x86 it needs a processor with MMX; where the
+// build has no MMX code it does nothing.
 void empty_mmx_state();
 
 struct IdctSimdTable {

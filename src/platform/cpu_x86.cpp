@@ -1,0 +1,61 @@
+// CPUID on x86 and x86-64.
+#include "platform/cpu.h"
+
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
+#else
+#include <cpuid.h>
+#endif
+
+namespace deco {
+
+namespace {
+constexpr std::uint32_t kEflagsId = 1u << 21;
+}
+
+bool cpuid_supported() {
+#if defined(__x86_64__) || defined(_M_X64)
+    return true;
+#elif defined(_MSC_VER) && !defined(__clang__)
+    const unsigned flags = __readeflags();
+    __writeeflags(flags ^ kEflagsId);
+    const bool changed = ((__readeflags() ^ flags) & kEflagsId) != 0;
+    __writeeflags(flags);
+    return changed;
+#else
+    // Flip the ID flag and read it back; the original flags are restored.
+    std::uint32_t original, flipped;
+    __asm__ volatile(
+        "pushfl\n\t"
+        "pushfl\n\t"
+        "popl %0\n\t"
+        "movl %0, %1\n\t"
+        "xorl %2, %1\n\t"
+        "pushl %1\n\t"
+        "popfl\n\t"
+        "pushfl\n\t"
+        "popl %1\n\t"
+        "popfl"
+        : "=&r"(original), "=&r"(flipped)
+        : "i"(kEflagsId)
+        : "cc");
+    return ((original ^ flipped) & kEflagsId) != 0;
+#endif
+}
+
+CpuidResult cpuid_query(std::uint32_t leaf) {
+    CpuidResult r{};
+#if defined(_MSC_VER) && !defined(__clang__)
+    int regs[4];
+    __cpuidex(regs, static_cast<int>(leaf), 0);
+    r = {static_cast<std::uint32_t>(regs[0]), static_cast<std::uint32_t>(regs[1]),
+         static_cast<std::uint32_t>(regs[2]), static_cast<std::uint32_t>(regs[3])};
+#else
+    unsigned a, b, c, d;
+    __cpuid_count(leaf, 0, a, b, c, d);
+    r = {a, b, c, d};
+#endif
+    return r;
+}
+
+}  // namespace deco

@@ -25,6 +25,8 @@ constexpr std::uint32_t kEndOfSequenceLookahead = 63;  // prefix and group numbe
 
 inline bool is_intra(std::int32_t type) { return type == kIntra || type == kIntraQ; }
 
+}  // namespace
+
 void write_guard_cells(DecoPlayer *player) {
     const int mbw = player->mbCols;
     const int mbh = player->mbRows;
@@ -43,6 +45,8 @@ void write_guard_cells(DecoPlayer *player) {
         }
     }
 }
+
+namespace {
 
 // Stops the loop at a picture start code, an end-of-sequence code or the
 // end of the data; any other start code is read as macroblock data.

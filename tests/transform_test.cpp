@@ -102,6 +102,25 @@ TEST(IntegerTransform, ShortcutsMatchTheFullComputation) {
     }
 }
 
+// Each SIMD transform against the plain one, on sparse and dense random
+// blocks over the full 16-bit range.
+TEST(IntegerTransform, SimdVersionMatchesThePlainOne) {
+    const deco::IdctIntFn simd = deco::idct_int_simd();
+    if (!simd) GTEST_SKIP() << "no SIMD transform on this processor";
+    std::mt19937 random(99);
+    for (int trial = 0; trial < 50000; ++trial) {
+        Block in;
+        const int count = 1 + int(random() % (trial % 2 ? 64 : 8));
+        const int limit = trial % 3 == 0 ? 32768 : (trial % 3 == 1 ? 4096 : 64);
+        for (int i = 0; i < count; ++i) in.v[random() % 64] = std::int16_t(int(random() % (2 * limit)) - limit);
+        Block expected = in;
+        deco::idct_int(expected.v);
+        Block actual = in;
+        simd(actual.v);
+        ASSERT_EQ(std::memcmp(actual.v, expected.v, sizeof actual.v), 0) << "trial " << trial;
+    }
+}
+
 class ReconstructionTest : public deco_test::LibraryTest {
 protected:
     void SetUp() override {

@@ -88,3 +88,17 @@ void idct_int(std::int16_t *block) {
 }
 
 }  // namespace deco
+
+namespace deco {
+
+IdctIntFn idct_int_simd() {
+#if defined(__x86_64__) || defined(_M_X64)
+    return idct_int_sse2;
+#elif defined(__i386__) && defined(__GNUC__)
+    return __builtin_cpu_supports("sse2") ? idct_int_sse2 : nullptr;
+#else
+    return nullptr;
+#endif
+}
+
+}  // namespace deco

@@ -21,7 +21,8 @@ void init_kernel_table() {
         McKernelFn simd = g_forceReference ? nullptr : mc_kernel_simd(i);
         chosen[i] = simd ? simd : mc_kernel_c(i);
     }
-    g_kernels.transform = idct_int;
+    const IdctIntFn transform = g_forceReference ? nullptr : idct_int_simd();
+    g_kernels.transform = transform ? transform : idct_int;
     g_kernels.rec = chosen[0];
     g_kernels.recc = chosen[1];
     g_kernels.rech = chosen[2];

@@ -33,17 +33,23 @@ std::vector<std::int16_t> sample_blocks(int count) {
     return blocks;
 }
 
+// The blocks stay in the first-level cache; each is copied into a work
+// block before its transform, since the transform works in place.
 void run_transform(benchmark::State &state, deco::IdctIntFn transform) {
-    const int count = 1024;
+    const int count = 64;
     const std::vector<std::int16_t> source = sample_blocks(count);
-    std::vector<std::int16_t> work(source.size());
+    alignas(16) std::int16_t work[64];
     for (auto _ : state) {
-        std::memcpy(work.data(), source.data(), source.size() * sizeof(std::int16_t));
-        for (int b = 0; b < count; ++b) transform(work.data() + std::size_t(b) * 64);
+        for (int b = 0; b < count; ++b) {
+            std::memcpy(work, source.data() + std::size_t(b) * 64, sizeof work);
+            transform(work);
+            benchmark::DoNotOptimize(work[0]);
+        }
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
+
 void BM_IdctInt(benchmark::State &state) { run_transform(state, deco::idct_int); }
 BENCHMARK(BM_IdctInt);
 

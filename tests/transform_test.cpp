@@ -107,6 +107,16 @@ TEST(IntegerTransform, ShortcutsMatchTheFullComputation) {
 TEST(IntegerTransform, SimdVersionMatchesThePlainOne) {
     const deco::IdctIntFn simd = deco::idct_int_simd();
     if (!simd) GTEST_SKIP() << "no SIMD transform on this processor";
+    for (int index = 0; index < 64; ++index) {
+        for (int value : {-32768, -4096, -13, 4, 4095, 4096, 32767}) {
+            Block expected;
+            expected.v[index] = std::int16_t(value);
+            Block actual = expected;
+            deco::idct_int(expected.v);
+            simd(actual.v);
+            ASSERT_EQ(std::memcmp(actual.v, expected.v, sizeof actual.v), 0) << index << " = " << value;
+        }
+    }
     std::mt19937 random(99);
     for (int trial = 0; trial < 50000; ++trial) {
         Block in;

@@ -79,6 +79,16 @@ inline void transpose(__m128i v[8]) {
 void idct_int_sse2(std::int16_t *block) {
     __m128i v[8];
     for (int i = 0; i < 8; ++i) v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 8 * i));
+    // A block with only its first coefficient set comes out flat.
+    const __m128i ac = _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_slli_si128(_mm_srli_si128(v[0], 2), 2), v[1]),
+                                                 _mm_or_si128(v[2], v[3])),
+                                    _mm_or_si128(_mm_or_si128(v[4], v[5]), _mm_or_si128(v[6], v[7])));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(ac, _mm_setzero_si128())) == 0xFFFF) {
+        const std::int16_t flat = std::int16_t((std::int16_t(block[0] * 8) + 32) >> 6);
+        const __m128i row = _mm_set1_epi16(flat);
+        for (int i = 0; i < 8; ++i) _mm_storeu_si128(reinterpret_cast<__m128i *>(block + 8 * i), row);
+        return;
+    }
     // Pass 1, vertical: row i holds element i of every column.
     lines<0, 11, 1024>(v);
     transpose(v);

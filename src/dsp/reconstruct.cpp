@@ -4,10 +4,26 @@ namespace deco {
 
 namespace {
 
-constexpr std::int32_t kPixelMax = 253;
+constexpr std::int16_t kPixelMax = 253;
 
-inline std::uint8_t clamp_pixel(std::int32_t v) {
-    return std::uint8_t(v < 0 ? 0 : (v > kPixelMax ? kPixelMax : v));
+// Written on 16-bit values with separate pointers, so the compiler turns
+// each row into a few vector instructions.
+inline std::uint8_t clamp_pixel(std::int16_t v) {
+    const std::int16_t low = v < 0 ? std::int16_t(0) : v;
+    return std::uint8_t(low > kPixelMax ? kPixelMax : low);
+}
+
+void store_rows(const std::int16_t *__restrict block, std::uint8_t *__restrict dst, std::int32_t stride) {
+    for (int r = 0; r < 8; ++r, dst += stride, block += 8) {
+        for (int c = 0; c < 8; ++c) dst[c] = clamp_pixel(block[c]);
+    }
+}
+
+void add_rows(const std::int16_t *__restrict block, std::uint8_t *__restrict dst, std::int32_t stride) {
+    for (int r = 0; r < 8; ++r, dst += stride, block += 8) {
+        // The sum is formed in 16 bits and wraps there.
+        for (int c = 0; c < 8; ++c) dst[c] = clamp_pixel(std::int16_t(block[c] + dst[c]));
+    }
 }
 
 }  // namespace
@@ -25,14 +41,9 @@ void reconstruct_block(DecoPlayer *player, int k, std::int32_t x, std::int32_t y
         dst = plane + x / 2 + (y / 2) * stride;
     }
     if (inter) {
-        for (int r = 0; r < 8; ++r, dst += stride, block += 8) {
-            // The sum is formed in 16 bits and wraps there.
-            for (int c = 0; c < 8; ++c) dst[c] = clamp_pixel(std::int16_t(block[c] + dst[c]));
-        }
+        add_rows(block, dst, stride);
     } else {
-        for (int r = 0; r < 8; ++r, dst += stride, block += 8) {
-            for (int c = 0; c < 8; ++c) dst[c] = clamp_pixel(block[c]);
-        }
+        store_rows(block, dst, stride);
     }
 }
 

@@ -21,7 +21,7 @@ inline DecoPlayer *open_channel(int width, int height) {
 // zero bytes, and points the bit reader at them.
 inline void load_bits(DecoPlayer *player, const BitWriter &writer) {
     const auto &bytes = writer.bytes();
-    std::memcpy(player->inputBuffer, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(player->inputBuffer, bytes.data(), bytes.size());
     std::memset(player->inputBuffer + bytes.size(), 0, 16);
     player->cursor.data = player->inputBuffer;
     player->cursor.length = std::int32_t(bytes.size());

@@ -87,10 +87,6 @@ void idct_int(std::int16_t *block) {
     for (int i = 0; i < 8; ++i) row_pass(block + 8 * i);
 }
 
-}  // namespace deco
-
-namespace deco {
-
 IdctIntFn idct_int_simd() {
 #if defined(__x86_64__) || defined(_M_X64)
     return idct_int_sse2;

@@ -26,7 +26,9 @@ void force_reference_kernels(bool on) {
 }
 
 void init_kernel_table() {
-    g_kernels.transform = idct_int;
+    // The SSE2 transform gives the same bits as the plain one.
+    const IdctIntFn transform = g_forceReference ? nullptr : idct_int_simd();
+    g_kernels.transform = transform ? transform : idct_int;
     g_kernels.rec = mc_kernel_best(0);
     g_kernels.recc = mc_kernel_best(1);
     g_kernels.rech = mc_kernel_best(2);

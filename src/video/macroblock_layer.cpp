@@ -1,6 +1,180 @@
-// PLACEHOLDER (to be replaced by the macroblock layer's owner): decodes nothing.
 #include "video/macroblock_layer.h"
 
+#include <initializer_list>
+
+#include "dsp/kernel_table.h"
+#include "dsp/motion_compensation.h"
+#include "dsp/reconstruct.h"
+#include "stream/bit_reader.h"
+#include "video/coefficients.h"
+#include "video/motion_vectors.h"
+#include "video/symbol_decoders.h"
+
 namespace deco {
-void decode_macroblocks(DecoPlayer *) {}
+
+namespace {
+
+constexpr std::int32_t kInter = 0;
+constexpr std::int32_t kInterQ = 1;
+constexpr std::int32_t kInter4v = 2;
+constexpr std::int32_t kIntra = 3;
+constexpr std::int32_t kIntraQ = 4;
+
+constexpr std::uint32_t kPictureStartLookahead = 32;  // prefix and group number 0
+constexpr std::uint32_t kEndOfSequenceLookahead = 63;  // prefix and group number 31
+
+inline bool is_intra(std::int32_t type) { return type == kIntra || type == kIntraQ; }
+
+}  // namespace
+
+void write_guard_cells(DecoPlayer *player) {
+    const int mbw = player->mbCols;
+    const int mbh = player->mbRows;
+    for (int q = 1; q <= mbw; ++q) {
+        for (int c = 0; c < 2; ++c) {
+            for (int s = 0; s < 5; ++s) player->motionVectors[c][s][0][q] = kVectorOutsidePicture;
+        }
+        player->mbTypes[0][q] = kIntra;
+    }
+    for (int r = 0; r <= mbh; ++r) {
+        for (const int q : {0, mbw + 1}) {
+            for (int c = 0; c < 2; ++c) {
+                for (int s = 0; s < 5; ++s) player->motionVectors[c][s][r][q] = 0;
+            }
+            player->mbTypes[r][q] = kIntra;
+        }
+    }
+}
+
+namespace {
+
+// Stops the loop at a picture start code, an end-of-sequence code or the
+// end of the data; any other start code is read as macroblock data.
+bool start_code_ends_picture(DecoPlayer *player) {
+    if (show_bits(player, 22) >= 64) return false;
+    if (!find_start_code(player)) return true;
+    const std::uint32_t code = show_bits(player, 22);
+    return code == kEndOfSequenceLookahead || code == kPictureStartLookahead;
+}
+
+void store_vector(DecoPlayer *player, int row, int column, int slot, std::int32_t dx, std::int32_t dy) {
+    const std::int32_t px = predict_vector(player, column, row, slot, 0);
+    const std::int32_t py = predict_vector(player, column, row, slot, 1);
+    player->motionVectors[0][slot][row + 1][column + 1] = add_vector_difference(dx, px);
+    player->motionVectors[1][slot][row + 1][column + 1] = add_vector_difference(dy, py);
+}
+
+void decode_vector_slot(DecoPlayer *player, int row, int column, int slot) {
+    const std::int32_t dx = read_mvd(player);
+    const std::int32_t dy = read_mvd(player);
+    store_vector(player, row, column, slot, dx, dy);
+}
+
+// Parses the header of the macroblock at (row, column) and returns its
+// coded-block pattern; *coded tells whether coefficients follow.
+std::int32_t parse_macroblock_header(DecoPlayer *player, int row, int column, bool *coded) {
+    const bool interPicture = player->pictureType == 1;
+    std::int32_t mcbpc;
+    for (;;) {
+        if (interPicture) {
+            if (show_bits(player, 1) != 0) {
+                skip_bits(player, 1);
+                player->motionVectors[0][0][row + 1][column + 1] = 0;
+                player->motionVectors[1][0][row + 1][column + 1] = 0;
+                player->mbTypes[row + 1][column + 1] = kInter;
+                *coded = false;
+                return 0;
+            }
+            skip_bits(player, 1);
+            mcbpc = read_mcbpc_p(player);
+        } else {
+            mcbpc = read_mcbpc_i(player);
+        }
+        // In inter pictures a fresh COD bit follows stuffing.
+        if (mcbpc != kMcbpcStuffing) break;
+    }
+    const std::int32_t cbpy = read_cbpy(player);
+    const std::int32_t type = mcbpc & 7;
+    const std::int32_t luma = is_intra(type) ? (cbpy ^ 15) : cbpy;
+    const std::int32_t pattern = (mcbpc >> 4) | std::int32_t(std::uint32_t(luma) << 2);
+
+    if (type == kInter || type == kInterQ) {
+        decode_vector_slot(player, row, column, 0);
+    } else if (type == kInter4v) {
+        for (int slot = 1; slot <= 4; ++slot) decode_vector_slot(player, row, column, slot);
+    } else if (player->optionFlags[3] != 0) {
+        decode_vector_slot(player, row, column, 0);
+    }
+    player->mbTypes[row + 1][column + 1] = type;
+    if (is_intra(type)) {
+        player->motionVectors[0][0][row + 1][column + 1] = 0;
+        player->motionVectors[1][0][row + 1][column + 1] = 0;
+    }
+    *coded = true;
+    return pattern;
+}
+
+void transform_and_add(DecoPlayer *player, int k, std::int32_t x, std::int32_t y, int inter) {
+    g_kernels.transform(player->cursor.coefBlocks[k]);
+    reconstruct_block(player, k, x, y, inter);
+}
+
+void reconstruct_macroblock(DecoPlayer *player, std::int32_t x, std::int32_t y, std::int32_t pattern) {
+    const std::int32_t type = player->mbTypes[y / 16 + 1][x / 16 + 1];
+    if (is_intra(type)) {
+        for (int k = 0; k < 6; ++k) transform_and_add(player, k, x, y, 0);
+        return;
+    }
+    if (type == kInter || type == kInterQ) {
+        predict_macroblock(player, x, y);
+    } else if (type == kInter4v) {
+        predict_macroblock_4v(player, x, y);
+    }
+    // Any other type (a pattern that is no code) adds its blocks unpredicted.
+    for (int k = 0; k < 6; ++k) {
+        if (pattern & (1 << (5 - k))) transform_and_add(player, k, x, y, 1);
+    }
+}
+
+void decode_coefficients(DecoPlayer *player, int row, int column, std::int32_t pattern) {
+    const bool intra = is_intra(player->mbTypes[row + 1][column + 1]);
+    for (int k = 0; k < 6; ++k) {
+        clear_block(player, k);
+        if (intra) read_intra_dc(player, k);
+        if (pattern & (1 << (5 - k))) decode_block_coefs(player, k, intra ? 0 : 1);
+    }
+}
+
+}  // namespace
+
+void decode_macroblocks(DecoPlayer *player) {
+    write_guard_cells(player);
+    const int mbw = player->mbCols;
+    const int total = mbw * player->mbRows;
+    const std::int32_t width = player->width;
+    // The macroblock parsed last waits here for its reconstruction, which
+    // follows the next macroblock's header.
+    bool pending = false;
+    std::int32_t pendingX = 0, pendingY = 0, pendingPattern = 0;
+
+    // The start-code check also runs once after the last macroblock, so a
+    // unit whose data ends in a run of zeros is seen as cut off.
+    for (int n = 0; !start_code_ends_picture(player) && n < total; ++n) {
+        const int row = n / mbw;
+        const int column = n % mbw;
+        bool coded = false;
+        const std::int32_t pattern = parse_macroblock_header(player, row, column, &coded);
+        if (pending) reconstruct_macroblock(player, pendingX, pendingY, pendingPattern);
+        if (coded) decode_coefficients(player, row, column, pattern);
+        // The last column sits at W - 16, also when W is no multiple of 16.
+        pendingX = column == mbw - 1 ? width - 16 : 16 * column;
+        pendingY = 16 * row;
+        pendingPattern = pattern;
+        pending = true;
+    }
+    // The macroblock parsed last is reconstructed also when a start code or
+    // the end of the data stopped the loop early, so no parsed data is lost.
+    if (pending) reconstruct_macroblock(player, pendingX, pendingY, pendingPattern);
+}
+
 }  // namespace deco

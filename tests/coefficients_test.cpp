@@ -1,0 +1,152 @@
+#include <cstdint>
+
+#include "support/bit_writer.h"
+#include "support/library.h"
+#include "support/stream_input.h"
+#include "video/coefficients.h"
+
+namespace {
+
+using deco_test::BitWriter;
+
+// Scan position to raster index, as H.263 lists the zigzag scan.
+const int kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                         12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                         35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                         58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+// ESCAPE with LAST, RUN and the 8-bit level field.
+BitWriter &escape(BitWriter &w, int last, int run, int level8) {
+    return w.code("0000 011").bits(last, 1).bits(run, 6).bits(level8, 8);
+}
+
+class CoefficientTest : public deco_test::LibraryTest {
+protected:
+    void SetUp() override { player_ = deco_test::open_channel(176, 144); }
+
+    // Decodes block 2 from the written bits; returns the bits consumed.
+    int decode(const BitWriter &w, int quantiser, int inter, int weightMode = 0) {
+        deco_test::load_bits(player_, w);
+        player_->quantiser = quantiser;
+        player_->weightMode = weightMode;
+        for (int i = 0; i < 64; ++i) block()[i] = 77;  // clear_block must remove this
+        deco::clear_block(player_, 2);
+        deco::decode_block_coefs(player_, 2, inter);
+        return player_->cursor.bitPos;
+    }
+    std::int16_t *block() { return player_->cursor.coefBlocks[2]; }
+    // Every coefficient but the one at `index` is 0.
+    void expect_only(int index, int value) {
+        for (int i = 0; i < 64; ++i) EXPECT_EQ(block()[i], i == index ? value : 0) << "index " << i;
+    }
+
+    DecoPlayer *player_ = nullptr;
+};
+
+TEST_F(CoefficientTest, InverseQuantisationOfOneEvent) {
+    struct Case {
+        const char *event;  // code and sign bit
+        int quantiser, inter, index, value;
+    };
+    const Case cases[] = {
+        {"0111 0", 5, 1, 0, 15},   {"0111 0", 4, 1, 0, 11},   {"0111 1", 5, 1, 0, -15},
+        {"0111 1", 4, 1, 0, -11},  {"0111 0", 5, 0, 1, 15},   {"001110 0", 5, 0, 16, 15},
+        {"001110 0", 5, 1, 8, 15}, {"0111 0", 0, 1, 0, -1},   {"0111 1", 0, 1, 0, 1},
+        {"0000 0000 101 1", 7, 1, 0, -49},  // LAST 1 RUN 0 LEVEL 3
+    };
+    for (const Case &c : cases) {
+        BitWriter w;
+        w.code(c.event).code("1111");
+        const int consumed = decode(w, c.quantiser, c.inter);
+        EXPECT_EQ(consumed, int(w.bitCount()) - 4) << c.event;
+        expect_only(c.index, c.value);
+    }
+}
+
+TEST_F(CoefficientTest, EscapeLevelsAreEightBitTwosComplement) {
+    struct Case {
+        int level8, quantiser, value;
+    };
+    const Case cases[] = {{128, 31, -7967}, {0, 5, 5}, {0, 4, 3}, {127, 1, 255}, {255, 2, -5}};
+    for (const Case &c : cases) {
+        BitWriter w;
+        escape(w, 1, 0, c.level8);
+        EXPECT_EQ(decode(w, c.quantiser, 1), 22);
+        expect_only(0, c.value);
+    }
+}
+
+TEST_F(CoefficientTest, IntraWeightingRoundsWithSixAndClamps) {
+    struct Case {
+        int weightMode, inter;
+        int value;
+    };
+    // QP 31, |LEVEL| 127 at scan position 63: 7905 unweighted.
+    const Case cases[] = {{1, 0, 2047}, {0, 0, 7905}, {2, 0, 7905}, {1, 1, 7905}};
+    for (const Case &c : cases) {
+        BitWriter w;
+        escape(w, 1, c.inter ? 63 : 62, 127);
+        decode(w, 31, c.inter, c.weightMode);
+        expect_only(63, c.value);
+    }
+    // QP 1, LEVEL -1 at scan position 1: (-3 x 16 + 6) >> 4 = -3.
+    BitWriter w;
+    w.code("0111 1");
+    decode(w, 1, 0, 1);
+    expect_only(1, -3);
+    // Weights 16 and 19 at scan positions 2 and 3.
+    BitWriter w2;
+    w2.code("110 1").code("0111 0");
+    decode(w2, 1, 0, 1);
+    EXPECT_EQ(block()[kZigzag[2]], -3);
+    EXPECT_EQ(block()[kZigzag[3]], (3 * 19 + 6) >> 4);
+}
+
+TEST_F(CoefficientTest, EventsFillTheBlockInZigzagOrder) {
+    BitWriter w;
+    for (int p = 0; p < 64; ++p) escape(w, p == 63, 0, p + 1);
+    EXPECT_EQ(decode(w, 1, 1), 64 * 22);
+    for (int p = 0; p < 64; ++p) EXPECT_EQ(block()[kZigzag[p]], 2 * (p + 1) + 1) << "position " << p;
+}
+
+TEST_F(CoefficientTest, BlockEndsPastPosition63OrAtNineZeros) {
+    // Sixty-five events without LAST: the last one is consumed and dropped.
+    BitWriter w;
+    for (int i = 0; i < 65; ++i) w.code("10 1");
+    w.code("10 0");
+    EXPECT_EQ(decode(w, 3, 1), 65 * 3);
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(block()[i], -9);
+
+    // A run beyond the block ends it as well.
+    BitWriter run;
+    run.code("10 0");
+    escape(run, 0, 63, 1);
+    run.code("10 0");
+    EXPECT_EQ(decode(run, 3, 1), 3 + 22);
+    expect_only(0, 9);
+
+    // Nine zeros end the block without consuming them.
+    BitWriter zeros;
+    zeros.code("110 0").code("0000 0000 0").code("10 0");
+    EXPECT_EQ(decode(zeros, 3, 1), 4);
+    expect_only(1, 9);
+}
+
+TEST_F(CoefficientTest, IntraDcValues) {
+    struct Case {
+        int d, value;
+    };
+    const Case cases[] = {{255, 1024}, {128, 1024}, {1, 8}, {0, 0}, {254, 2032}};
+    for (const Case &c : cases) {
+        BitWriter w;
+        w.byte(std::uint8_t(c.d)).byte(0xFF);
+        deco_test::load_bits(player_, w);
+        deco::clear_block(player_, 4);
+        deco::read_intra_dc(player_, 4);
+        EXPECT_EQ(player_->cursor.bitPos, 8);
+        EXPECT_EQ(player_->cursor.coefBlocks[4][0], c.value) << c.d;
+        for (int i = 1; i < 64; ++i) EXPECT_EQ(player_->cursor.coefBlocks[4][i], 0);
+    }
+}
+
+}  // namespace

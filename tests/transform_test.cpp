@@ -1,0 +1,188 @@
+#include <cstdint>
+#include <cstring>
+#include <random>
+
+#include "dsp/idct_int.h"
+#include "dsp/reconstruct.h"
+#include "support/library.h"
+#include "support/stream_input.h"
+
+namespace {
+
+struct Block {
+    std::int16_t v[64] = {};
+};
+
+Block transformed(std::initializer_list<std::pair<int, int>> coefficients) {
+    Block b;
+    for (auto [index, value] : coefficients) b.v[index] = std::int16_t(value);
+    deco::idct_int(b.v);
+    return b;
+}
+
+void expect_row(const Block &b, int row, const int (&expected)[8]) {
+    for (int c = 0; c < 8; ++c) EXPECT_EQ(b.v[8 * row + c], expected[c]) << "row " << row << " column " << c;
+}
+
+TEST(IntegerTransform, DcOnlyBlocksAreFlat) {
+    struct Case {
+        int dc, pixel;
+    };
+    const Case cases[] = {{1024, 128}, {2032, 254}, {-13, -2}, {3, 0},     {4, 1},
+                          {4095, 512}, {-4096, -512}, {4096, -512}, {0, 0}, {-32768, 0}};
+    for (const Case &c : cases) {
+        const Block b = transformed({{0, c.dc}});
+        for (int i = 0; i < 64; ++i) EXPECT_EQ(b.v[i], c.pixel) << "dc " << c.dc << " index " << i;
+    }
+}
+
+TEST(IntegerTransform, SingleBasisFunctions) {
+    const int ramp[8] = {17, 15, 10, 3, -3, -10, -15, -17};
+    const Block across = transformed({{1, 100}});
+    for (int r = 0; r < 8; ++r) expect_row(across, r, ramp);
+
+    const Block down = transformed({{8, 100}});
+    for (int r = 0; r < 8; ++r) {
+        for (int c = 0; c < 8; ++c) EXPECT_EQ(down.v[8 * r + c], ramp[r]);
+    }
+
+    const Block both = transformed({{9, 100}});
+    expect_row(both, 0, {24, 20, 14, 5, -5, -14, -20, -24});
+    expect_row(both, 1, {20, 17, 12, 4, -4, -12, -17, -20});
+    expect_row(both, 7, {-24, -20, -14, -5, 5, 14, 20, 24});
+}
+
+TEST(IntegerTransform, MixedBlock) {
+    const Block b = transformed({{0, 1024}, {1, -120}, {8, 60}, {63, 15}});
+    expect_row(b, 0, {118, 120, 127, 134, 143, 150, 156, 159});
+    expect_row(b, 3, {109, 114, 115, 130, 131, 145, 146, 152});
+    expect_row(b, 7, {97, 100, 105, 114, 121, 130, 135, 139});
+}
+
+// The transform without any shortcut, in the order the decoder defines it,
+// for checking the shortcuts on random blocks.
+void plain_line(std::int16_t *x, int step, int pass) {
+    const std::uint32_t c1 = 22725, c2 = 21407, c3 = 19266, c5 = 12873, c6 = 8867, c7 = 4520;
+    std::uint32_t u[8];
+    for (int i = 0; i < 8; ++i) u[i] = std::uint32_t(std::int32_t(x[i * step]));
+    const std::uint32_t r = pass == 1 ? 0 : 32;
+    const std::uint32_t e0 = (u[0] + u[4] + r) << 14, e1 = (u[0] - u[4] + r) << 14;
+    const std::uint32_t f0 = c2 * u[2] + c6 * u[6], f1 = c6 * u[2] - c2 * u[6];
+    const std::uint32_t a[4] = {e0 + f0, e1 + f1, e1 - f1, e0 - f0};
+    const std::uint32_t b[4] = {c1 * u[1] + c3 * u[3] + c5 * u[5] + c7 * u[7],
+                                c3 * u[1] - c7 * u[3] - c1 * u[5] - c5 * u[7],
+                                c5 * u[1] - c1 * u[3] + c7 * u[5] + c3 * u[7],
+                                c7 * u[1] - c5 * u[3] + c3 * u[5] - c1 * u[7]};
+    for (int i = 0; i < 8; ++i) {
+        const std::uint32_t sum = i < 4 ? a[i] + b[i] : a[7 - i] - b[7 - i];
+        const std::int32_t out = pass == 1 ? std::int32_t(sum + 1024) >> 11 : std::int32_t(sum) >> 20;
+        x[i * step] = std::int16_t(out);
+    }
+}
+
+TEST(IntegerTransform, ShortcutsMatchTheFullComputation) {
+    std::mt19937 random(1234);
+    for (int trial = 0; trial < 20000; ++trial) {
+        Block in;
+        // Sparse blocks hit the shortcuts; the range is chosen per trial so
+        // that both small coefficients and wrapping sums occur.
+        const int kind = trial % 4;
+        const int count = 1 + int(random() % (kind == 3 ? 64 : 6));
+        const int limit = kind == 0 ? 8 : (kind == 1 ? 2048 : 32768);
+        for (int i = 0; i < count; ++i) {
+            const int index = kind == 2 ? int(random() % 8) : int(random() % 64);
+            in.v[index] = std::int16_t(int(random() % (2 * limit)) - limit);
+        }
+        Block expected = in;
+        for (int j = 0; j < 8; ++j) plain_line(expected.v + j, 8, 1);
+        for (int i = 0; i < 8; ++i) plain_line(expected.v + 8 * i, 1, 2);
+        Block actual = in;
+        deco::idct_int(actual.v);
+        ASSERT_EQ(std::memcmp(actual.v, expected.v, sizeof actual.v), 0) << "trial " << trial;
+    }
+}
+
+// Each SIMD transform against the plain one, on sparse and dense random
+// blocks over the full 16-bit range.
+TEST(IntegerTransform, SimdVersionMatchesThePlainOne) {
+    const deco::IdctIntFn simd = deco::idct_int_simd();
+    if (!simd) GTEST_SKIP() << "no SIMD transform on this processor";
+    for (int index = 0; index < 64; ++index) {
+        for (int value : {-32768, -4096, -13, 4, 4095, 4096, 32767}) {
+            Block expected;
+            expected.v[index] = std::int16_t(value);
+            Block actual = expected;
+            deco::idct_int(expected.v);
+            simd(actual.v);
+            ASSERT_EQ(std::memcmp(actual.v, expected.v, sizeof actual.v), 0) << index << " = " << value;
+        }
+    }
+    std::mt19937 random(99);
+    for (int trial = 0; trial < 50000; ++trial) {
+        Block in;
+        const int count = 1 + int(random() % (trial % 2 ? 64 : 8));
+        const int limit = trial % 3 == 0 ? 32768 : (trial % 3 == 1 ? 4096 : 64);
+        for (int i = 0; i < count; ++i) in.v[random() % 64] = std::int16_t(int(random() % (2 * limit)) - limit);
+        Block expected = in;
+        deco::idct_int(expected.v);
+        Block actual = in;
+        simd(actual.v);
+        ASSERT_EQ(std::memcmp(actual.v, expected.v, sizeof actual.v), 0) << "trial " << trial;
+    }
+}
+
+class ReconstructionTest : public deco_test::LibraryTest {
+protected:
+    void SetUp() override {
+        player_ = deco_test::open_channel(352, 288);
+        player_->targetStore = player_->currentStore;
+    }
+    DecoPlayer *player_ = nullptr;
+};
+
+TEST_F(ReconstructionTest, StoreAndAddClampTo253) {
+    struct Case {
+        int inter, prediction, value, pixel;
+    };
+    const Case cases[] = {
+        {0, 9, 254, 253}, {0, 9, 255, 253}, {0, 9, 300, 253}, {0, 9, -1, 0},     {0, 9, 253, 253},
+        {0, 9, 0, 0},     {1, 250, 5, 253}, {1, 3, -5, 0},    {1, 100, 152, 252}, {1, 255, 0, 253},
+        {1, 200, 32767, 0},  // the 16-bit sum wraps to a negative value
+    };
+    for (const Case &c : cases) {
+        std::memset(player_->targetStore.y, c.prediction, 16);
+        for (std::int16_t &v : player_->cursor.coefBlocks[0]) v = std::int16_t(c.value);
+        deco::reconstruct_block(player_, 0, 0, 0, c.inter);
+        EXPECT_EQ(player_->targetStore.y[0], c.pixel) << c.prediction << " + " << c.value;
+        EXPECT_EQ(player_->targetStore.y[7], c.pixel);
+    }
+}
+
+TEST_F(ReconstructionTest, BlocksLandAtTheirPlaces) {
+    const int width = 352;
+    struct Case {
+        int k;
+        std::uint8_t *plane;
+        int stride, row, column;
+    };
+    const Case cases[] = {
+        {0, player_->currentStore.y, width, 16, 32},     {1, player_->currentStore.y, width, 16, 40},
+        {2, player_->currentStore.y, width, 24, 32},     {3, player_->currentStore.y, width, 24, 40},
+        {4, player_->currentStore.u, width / 2, 8, 16}, {5, player_->currentStore.v, width / 2, 8, 16},
+    };
+    for (const Case &c : cases) {
+        std::memset(player_->currentStore.y, 0, std::size_t(width) * 288 * 3 / 2);
+        for (int i = 0; i < 64; ++i) player_->cursor.coefBlocks[c.k][i] = std::int16_t(100 + i);
+        deco::reconstruct_block(player_, c.k, 32, 16, 0);
+        const int planeRows = c.k < 4 ? 288 : 144;
+        for (int r = 0; r < planeRows; ++r) {
+            for (int col = 0; col < c.stride; ++col) {
+                const bool inside = r >= c.row && r < c.row + 8 && col >= c.column && col < c.column + 8;
+                const int expected = inside ? 100 + 8 * (r - c.row) + (col - c.column) : 0;
+                ASSERT_EQ(c.plane[r * c.stride + col], expected) << "block " << c.k << " at " << r << "," << col;
+            }
+        }
+    }
+}
+
+}  // namespace

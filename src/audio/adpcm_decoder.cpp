@@ -45,20 +45,19 @@ inline int bit_count(std::int32_t v) {
 }
 
 // FMULT: coefficient an (already >> 2) times a floating-format value.
+// Written without branches on the data: this runs eight times per sample.
 inline std::int32_t fmult(std::int32_t an, std::int32_t srn) {
     const std::int32_t anmag = an > 0 ? an : (-an) & 0x1FFF;
-    const std::int32_t anexp = bit_count(anmag) - 6;
-    std::int32_t anmant;
-    if (anmag == 0)
-        anmant = 32;
-    else if (anexp >= 0)
-        anmant = anmag >> anexp;
-    else
-        anmant = anmag << -anexp;
-    const std::int32_t wanexp = anexp + ((srn >> 6) & 15) - 13;
+    const std::int32_t bits = bit_count(anmag);
+    // (anmag << 6) >> bits is anmag >> (bits - 6) or anmag << (6 - bits).
+    const std::int32_t anmant = anmag == 0 ? 32 : (anmag << 6) >> bits;
+    const std::int32_t wanexp = bits - 6 + ((srn >> 6) & 15) - 13;  // -19 .. 9
     const std::int32_t wanmant = (anmant * (srn & 63) + 48) >> 4;
-    const std::int32_t r = wanexp >= 0 ? (wanmant << wanexp) & 0x7FFF : wanmant >> -wanexp;
-    return (an ^ srn) < 0 ? -r : r;
+    // One shift covers both directions: left by wanexp >= 0, right by -wanexp.
+    const auto r = static_cast<std::int32_t>(
+        ((static_cast<std::uint64_t>(wanmant) << 19) >> (19 - wanexp)) & 0x7FFF);
+    const std::int32_t negative = (an ^ srn) >> 31;  // 0 or -1
+    return (r ^ negative) - negative;
 }
 
 // FLOAT A / FLOAT B for a non-zero magnitude.

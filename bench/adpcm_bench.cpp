@@ -1,0 +1,29 @@
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "audio/adpcm_decoder.h"
+
+namespace {
+
+// A unit's worth of frames (30) of random code words, decoded back to back.
+void BM_AdpcmDecodeFrame(benchmark::State &state) {
+    constexpr int kFrames = 30;
+    std::vector<std::uint8_t> codes(kFrames * 160);
+    std::mt19937 random(721);
+    for (auto &b : codes) b = static_cast<std::uint8_t>(random());
+    std::vector<std::uint8_t> pcm(kFrames * 640);
+    deco::adpcm_reset();
+    for (auto _ : state) {
+        for (int f = 0; f < kFrames; ++f) deco::adpcm_decode_frame(codes.data() + 160 * f, pcm.data() + 640 * f);
+        benchmark::DoNotOptimize(pcm.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["samples_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kFrames * 320, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_AdpcmDecodeFrame);
+
+}  // namespace

@@ -100,6 +100,8 @@ int thread_count() {
 }
 
 TEST_F(AlsaOutput, FramesPlayInOrderAtTheSampleRate) {
+    // A sanitizer may start a thread of its own with the first thread.
+    std::thread([] {}).join();
     const int before = thread_count();
     ASSERT_EQ(Deco_Init(), 0);
     const auto started = Clock::now();

@@ -214,3 +214,17 @@ TEST_F(AudioRing, HeadersArePreparedAtStart) {
 
 }  // namespace
 }  // namespace deco_test
+
+namespace deco_test {
+namespace {
+
+TEST(AudioStopped, CallsBeforeTheLibraryStartsFail) {
+    Deco_Clear();
+    EXPECT_EQ(Deco_SetVolume(0xFFFF), -1);
+    EXPECT_EQ(Deco_PlayAudio(0), -1);
+    EXPECT_EQ(Deco_StopAudio(0), -1);
+    EXPECT_EQ(deco::g_playerTable.audioRun, 0);
+}
+
+}  // namespace
+}  // namespace deco_test

@@ -114,7 +114,7 @@ TEST_F(AlsaOutput, FramesPlayInOrderAtTheSampleRate) {
     // Three ticks hand the buffers over; the last one sounds 400 ms more.
     std::this_thread::sleep_for(std::chrono::milliseconds(2400));
     Deco_DeletePlayer(channel);
-    Deco_Clear();
+    EXPECT_EQ(Deco_Clear(), 0);  // every device closed
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     EXPECT_FALSE(deco::wave_test_mixer_running());
     EXPECT_EQ(thread_count(), before);

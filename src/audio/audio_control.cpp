@@ -1,4 +1,5 @@
 // Starting and stopping a channel's audio, and the output volume.
+#include <atomic>
 #include <cstdint>
 
 #include "api/player_table.h"
@@ -14,8 +15,9 @@ extern "C" {
 DECO_API int32_t DECO_CALL Deco_PlayAudio(int32_t index) {
     DecoPlayer *player = open_player(index);
     if (!player) return -1;
-    player->audioPlaying = 1;
     player->waveSlot = 0;
+    // Read by the drift step on whichever host thread takes pictures.
+    std::atomic_ref<std::int32_t>(player->audioPlaying).store(1);
     g_waveRing.fillIndex.store(0);
     g_waveRing.playIndex.store(0);
     g_playerTable.audioRun.store(1);
@@ -27,9 +29,10 @@ DECO_API int32_t DECO_CALL Deco_PlayAudio(int32_t index) {
 DECO_API int32_t DECO_CALL Deco_StopAudio(int32_t index) {
     DecoPlayer *player = open_player(index);
     if (!player) return -1;
-    if (player->audioPlaying == 0) return 0;
+    std::atomic_ref<std::int32_t> playing(player->audioPlaying);
+    if (playing.load() == 0) return 0;
     g_playerTable.audioRun.store(0);
-    player->audioPlaying = 0;
+    playing.store(0);
     player->waveSlot = 0;
     wave_stop_all();
     return 0;

@@ -17,7 +17,7 @@ constexpr std::int64_t kWaveBufferMs = 400;
 }
 
 void audio_drift_step(DecoPlayer *player) {
-    if (!player || player->audioPlaying == 0) return;
+    if (!player || std::atomic_ref<std::int32_t>(player->audioPlaying).load() == 0) return;
     const std::int64_t slots = player->bufNum;
     const std::int64_t frameRate = player->frameRate;
     // Without a picture ring there is nothing to keep in step with, and a

@@ -1,5 +1,9 @@
 // The software mixer behind the wave-out devices, pulled sample by sample.
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 
 #include "audio/wave_ring.h"
 #include "platform/wave_out.h"
@@ -106,6 +110,68 @@ TEST_F(AudioMixer, UnpreparedHeaderOrNoDeviceIsRefused) {
     EXPECT_NE(deco::wave_device_write(nullptr, &g_waveRing.headers[3], 32), 0);
     EXPECT_NE(deco::wave_device_reset(nullptr), 0);
     EXPECT_TRUE(all_equal(render(100), 0));
+}
+
+}  // namespace
+}  // namespace deco_test
+
+namespace deco_test {
+namespace {
+
+// A sound output that stalls in its first write until released.
+struct StallingOutput {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool stalled = false;
+    bool released = false;
+};
+StallingOutput g_stalling;
+
+void *stalling_open() { return &g_stalling; }
+void stalling_write(void *, const std::int16_t *, int) {
+    std::unique_lock lock(g_stalling.lock);
+    g_stalling.stalled = true;
+    g_stalling.changed.notify_all();
+    g_stalling.changed.wait(lock, [] { return g_stalling.released; });
+}
+void stalling_close(void *) {}
+constexpr deco::WaveSink kStallingSink = {stalling_open, stalling_write, stalling_close};
+
+TEST(AudioOutput, DeviceCallsNeverWaitForTheSoundOutput) {
+    Deco_Clear();
+    deco::wave_test_use_recorder(false);
+    deco::wave_test_use_sink(&kStallingSink);
+    deco::WaveFormat format{deco::kWaveFormatPcm, 1, 8000, 16000, 2, 16, 0};
+    deco::WaveDevice device = nullptr;
+    ASSERT_EQ(deco::wave_device_open(&device, &format, 0), 0);
+    EXPECT_TRUE(deco::wave_test_mixer_running());
+    {
+        std::unique_lock lock(g_stalling.lock);
+        g_stalling.changed.wait(lock, [] { return g_stalling.stalled; });
+    }
+    // The mixer thread is stuck in the output; the device calls still return.
+    std::vector<std::uint8_t> bytes(6400, 0x10);
+    deco::WaveHeader header{};
+    header.lpData = reinterpret_cast<char *>(bytes.data());
+    header.dwBufferLength = 6400;
+    auto calls = std::async(std::launch::async, [&] {
+        deco::wave_device_prepare(device, &header, 32);
+        deco::wave_device_write(device, &header, 32);
+        deco::wave_device_set_volume(device, 0x80008000);
+        deco::wave_device_reset(device);
+        return deco::wave_device_unprepare(device, &header, 32);
+    });
+    EXPECT_EQ(calls.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    {
+        std::lock_guard lock(g_stalling.lock);
+        g_stalling.released = true;
+    }
+    g_stalling.changed.notify_all();
+    EXPECT_EQ(calls.get(), 0);
+    EXPECT_EQ(deco::wave_device_close(device), 0);
+    EXPECT_FALSE(deco::wave_test_mixer_running());
+    deco::wave_test_use_sink(nullptr);
+    deco::wave_test_use_recorder(true);
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ struct WaveOut {
     PlatformWaveDevice devices[kMaxDevices];
     bool recording;
     std::vector<WaveCall> calls;
+    const WaveSink *testSink;
 
     std::mutex lifeLock;
     int openCount;
@@ -142,7 +143,7 @@ void run_mixer(const WaveSink *sink, void *output) {
 // Called with lifeLock held, when the first device opens.
 bool start_output() {
     if (g_out.recording) return true;
-    const WaveSink *sink = system_wave_sink();
+    const WaveSink *sink = g_out.testSink ? g_out.testSink : system_wave_sink();
     if (!sink) return false;
     void *output = sink->open();
     if (!output) return false;
@@ -262,6 +263,11 @@ void wave_test_use_recorder(bool on) {
     std::lock_guard lock(g_out.devicesLock);
     g_out.recording = on;
     g_out.calls.clear();
+}
+
+void wave_test_use_sink(const WaveSink *sink) {
+    std::lock_guard life(g_out.lifeLock);
+    g_out.testSink = sink;
 }
 
 std::vector<WaveCall> wave_test_take_calls() {

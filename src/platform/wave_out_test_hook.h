@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/wave_sink.h"
+
 namespace deco {
 
 enum class WaveCallKind { Write, Reset, Volume };
@@ -20,6 +22,9 @@ struct WaveCall {
 // them is logged, and no mixer thread runs: wave_test_render pulls the mix.
 // Off (the default) gives the system's sound output again.
 void wave_test_use_recorder(bool on);
+// While set, devices opened from then on play through `sink` instead of the
+// system's sound output, fed by the mixer thread; null undoes it.
+void wave_test_use_sink(const WaveSink *sink);
 // The calls logged since the last take, oldest first.
 std::vector<WaveCall> wave_test_take_calls();
 // Mixes the next `count` samples of every sounding device, as the mixer

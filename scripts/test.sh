@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # Builds and tests every configuration: Release 64-bit, Release 32-bit and
-# Debug with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Debug with AddressSanitizer and UndefinedBehaviorSanitizer; then the tests
+# where threads meet (the audio tests) under ThreadSanitizer.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 bash scripts/install-deps.sh
 jobs=$(nproc)
 
+# Tests to run, as a ctest regular expression; all when empty.
+only=""
 run_config() {
   local name=$1; shift
   echo "== $name =="
   cmake -S . -B "build-$name" "$@" >/dev/null
   cmake --build "build-$name" -j "$jobs"
-  ctest --test-dir "build-$name" -j "$jobs" --output-on-failure --timeout 600
+  ctest --test-dir "build-$name" -j "$jobs" --output-on-failure --timeout 600 ${only:+-R "$only"}
 }
 
 run_config release64 -DCMAKE_BUILD_TYPE=Release
@@ -21,6 +24,11 @@ run_config release32 -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS=-m32 -DCMAKE_CXX
 run_config sanitize -DCMAKE_BUILD_TYPE=Debug -DDECO_BUILD_BENCH=OFF \
   "-DCMAKE_C_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
   "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+only='^(Audio|Alsa\.|Threads\.)'
+run_config tsan -DCMAKE_BUILD_TYPE=Debug -DDECO_BUILD_BENCH=OFF -DDECO_BUILD_TOOLS=OFF \
+  "-DCMAKE_C_FLAGS=-fsanitize=thread -fno-omit-frame-pointer" \
+  "-DCMAKE_CXX_FLAGS=-fsanitize=thread -fno-omit-frame-pointer"
+only=""
 echo "== windows =="
 bash scripts/test-windows.sh
 echo "== all configurations passed =="

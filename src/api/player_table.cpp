@@ -123,6 +123,8 @@ DECO_API int32_t DECO_CALL Deco_Clear(void) {
     sleep_ms(460);
     thread_join(g_playerTable.audioThread);
     g_playerTable.audioThread = nullptr;
+    // A later Deco_Init starts with the audio off, as at load.
+    g_playerTable.audioRun = 0;
     free_records();
     const int status = wave_close();
     // The thread starts the timer itself; if it did so after the stop above,

@@ -1,10 +1,20 @@
 // The pacing thread, woken every 400 ms, that hands one wave buffer per tick
 // to its device.
 #pragma once
+#include <cstdint>
 
 namespace deco {
 
 unsigned pacing_thread(void *parameter);
 void tick_callback(void *user);
+// Wakes the pacing thread at once, so that it writes the next waiting buffer.
+void pacing_wake();
+
+// Test hooks. While held, the pacing thread keeps waking but writes nothing;
+// holding waits for a step in progress to end. The test then runs the steps.
+void pacing_hold_for_test(bool hold);
+void pacing_step_for_test();
+// How often pacing_wake has been called.
+std::uint32_t pacing_wake_count_for_test();
 
 }  // namespace deco

@@ -15,6 +15,10 @@ constexpr std::uint32_t kInitialHeaderFlags = 1;
 }
 
 void wave_open() {
+    // A library started again begins with an empty, silent ring.
+    std::memset(g_waveRing.buffers, 0, sizeof g_waveRing.buffers);
+    g_waveRing.fillIndex.store(0);
+    g_waveRing.playIndex.store(0);
     WaveFormat &format = g_waveRing.format;
     format = {};
     format.wFormatTag = kWaveFormatPcm;
@@ -40,7 +44,7 @@ void wave_open() {
 }
 
 void wave_put_frame(DecoPlayer *player, const std::uint8_t *pcm) {
-    const std::int32_t fill = g_waveRing.fillIndex.load();
+    std::int32_t fill = g_waveRing.fillIndex.load();
     std::memcpy(g_waveRing.buffers[fill] + 640 * player->waveSlot, pcm, 640);
     if (player->waveSlot + 1 < kFramesPerWaveBuffer) {
         ++player->waveSlot;
@@ -48,8 +52,9 @@ void wave_put_frame(DecoPlayer *player, const std::uint8_t *pcm) {
     }
     player->waveSlot = 0;
     const std::int32_t next = (fill + 1) % kWaveBuffers;
-    // A full ring keeps filling the same buffer from slot 0.
-    if (next != g_waveRing.playIndex.load()) g_waveRing.fillIndex.store(next);
+    // A full ring keeps filling the same buffer from slot 0. A concurrent
+    // stop that emptied the ring wins over this move.
+    if (next != g_waveRing.playIndex.load()) g_waveRing.fillIndex.compare_exchange_strong(fill, next);
 }
 
 void wave_write_next() {

@@ -29,14 +29,6 @@ Samples decode(const Frame &frame) {
     return s;
 }
 
-// Field by field: the record's padding bytes carry no state.
-bool same_state(const deco::AdpcmState &x, const deco::AdpcmState &y) {
-    auto same = [](const auto &p, const auto &q) { return std::memcmp(&p, &q, sizeof p) == 0; };
-    return x.yl == y.yl && x.yu == y.yu && x.dms == y.dms && x.dml == y.dml && x.ap == y.ap &&
-           same(x.a, y.a) && same(x.b, y.b) && same(x.pk, y.pk) && same(x.dq, y.dq) &&
-           same(x.sr, y.sr) && x.td == y.td;
-}
-
 std::vector<std::int16_t> head(const Samples &s, std::size_t n) {
     return std::vector<std::int16_t>(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(n));
 }
@@ -117,7 +109,7 @@ TEST(AdpcmDecoder, FrameEqualsCodeByCodeDecodingAndWritesOnlyItsBytes) {
             ASSERT_EQ(got, expected) << "frame " << frameIndex << " sample " << i;
         }
     }
-    EXPECT_TRUE(same_state(state, deco::g_adpcmState));
+    EXPECT_TRUE(state == deco::g_adpcmState);
 }
 
 TEST(AdpcmDecoder, DecodingInPlaceReadsTheCodesIntact) {
@@ -151,7 +143,7 @@ TEST(AdpcmDecoder, ConcurrentFramesDoNotCorruptTheState) {
     std::thread second(worker);
     first.join();
     second.join();
-    EXPECT_TRUE(same_state(serial, deco::g_adpcmState));
+    EXPECT_TRUE(serial == deco::g_adpcmState);
 }
 
 }  // namespace

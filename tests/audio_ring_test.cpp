@@ -184,7 +184,7 @@ TEST_F(AudioRing, PlayAgainEmptiesTheRingWithoutTouchingTheDevices) {
     EXPECT_EQ(player->waveSlot, 0);
     EXPECT_EQ(player->audioPlaying, 1);
     EXPECT_EQ(g_playerTable.audioRun, 1);
-    EXPECT_EQ(0, std::memcmp(&reset, &deco::g_adpcmState, sizeof reset));
+    EXPECT_TRUE(reset == deco::g_adpcmState);
     EXPECT_TRUE(deco::wave_test_take_calls().empty());
 }
 

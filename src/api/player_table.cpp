@@ -21,7 +21,7 @@ bool library_started() { return g_playerTable.players[0] != nullptr; }
 DecoPlayer *open_player(std::int32_t index) {
     if (index < 0 || index >= kMaxPlayers || !library_started()) return nullptr;
     DecoPlayer *player = g_playerTable.players[index];
-    return player->slot == index ? player : nullptr;
+    return std::atomic_ref<std::int32_t>(player->slot).load(std::memory_order_relaxed) == index ? player : nullptr;
 }
 
 std::uint8_t *allocate_ring(std::int32_t slots, std::int32_t slotBytes) {
@@ -141,11 +141,17 @@ DECO_API int32_t DECO_CALL Deco_CreatePlayer(int32_t width, int32_t height, int3
     const std::int32_t slotBytes = picture_bytes(width, height);
     if (std::uint64_t(bufNum) * std::uint64_t(slotBytes) > std::uint64_t(PTRDIFF_MAX)) return -1;
 
+    // The claim is one compare-and-exchange, so two hosts creating channels
+    // at once never get the same record.
     int index = 0;
-    while (index < kMaxPlayers && g_playerTable.players[index]->slot != -1) ++index;
+    for (; index < kMaxPlayers; ++index) {
+        std::int32_t free = -1;
+        if (std::atomic_ref<std::int32_t>(g_playerTable.players[index]->slot).compare_exchange_strong(free, index)) {
+            break;
+        }
+    }
     if (index == kMaxPlayers) return -1;
     DecoPlayer *player = g_playerTable.players[index];
-    player->slot = index;
 
     player->blocksPerMb = 6;
     set_geometry(player, width, height);
@@ -178,7 +184,7 @@ DECO_API int32_t DECO_CALL Deco_CreatePlayer(int32_t width, int32_t height, int3
     if (!player->inputBuffer || !store1 || !store2 || !player->maskBlock || !player->ringMemory ||
         !player->adpcmFrames) {
         free_channel_blocks(player);
-        player->slot = -1;
+        std::atomic_ref<std::int32_t>(player->slot).store(-1);
         return -1;
     }
     g_playerTable.ringSlotBytes[index] = slotBytes;
@@ -200,7 +206,7 @@ DECO_API void DECO_CALL Deco_DeletePlayer(int32_t index) {
     DecoPlayer *player = open_player(index);
     if (!player) return;
     player->busy = 0;
-    player->slot = -1;
+    std::atomic_ref<std::int32_t>(player->slot).store(-1);
     free_channel_blocks(player);
 }
 

@@ -18,6 +18,9 @@ struct AdpcmState {
     std::int16_t dq[6];  // last six quantised differences
     std::int16_t sr[2];  // last two reconstructed signals
     std::int8_t td;      // tone detect flag
+
+    // Field by field: the padding bytes after td carry no state.
+    friend bool operator==(const AdpcmState &, const AdpcmState &) = default;
 };
 
 // Shared by every channel; adpcm_reset and adpcm_decode_frame lock it.

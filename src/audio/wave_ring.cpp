@@ -3,6 +3,7 @@
 #include "audio/wave_ring.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "platform/thread.h"
 
@@ -12,7 +13,11 @@ WaveRing g_waveRing;
 
 namespace {
 constexpr std::uint32_t kInitialHeaderFlags = 1;
-}
+// Host threads of several playing channels fill the same buffer, and the
+// pacing step hands buffers over; the lock keeps each 640-byte copy and each
+// hand-over whole. Neither holder ever waits on the sound device.
+std::mutex g_bufferLock;
+}  // namespace
 
 void wave_open() {
     // A library started again begins with an empty, silent ring.
@@ -44,6 +49,7 @@ void wave_open() {
 }
 
 void wave_put_frame(DecoPlayer *player, const std::uint8_t *pcm) {
+    std::lock_guard lock(g_bufferLock);
     std::int32_t fill = g_waveRing.fillIndex.load();
     std::memcpy(g_waveRing.buffers[fill] + 640 * player->waveSlot, pcm, 640);
     if (player->waveSlot + 1 < kFramesPerWaveBuffer) {
@@ -61,6 +67,7 @@ void wave_write_next() {
     std::int32_t play = g_waveRing.playIndex.load();
     if (play == g_waveRing.fillIndex.load()) return;
     if (g_waveRing.headers[play].dwFlags == 0) return;
+    std::lock_guard lock(g_bufferLock);
     wave_device_write(g_waveRing.devices[play], &g_waveRing.headers[play], kWaveHeaderSize);
     // The drift step may have moved playIndex meanwhile; its move stands.
     g_waveRing.playIndex.compare_exchange_strong(play, (play + 1) % kWaveBuffers);

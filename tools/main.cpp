@@ -39,9 +39,12 @@ int main(int argc, char **argv) {
 
     try {
         app.parse(argc, argv);
+    } catch (const CLI::CallForHelp &e) {
+        return app.exit(e);
     } catch (const CLI::ParseError &e) {
-        int status = app.exit(e);
-        return status == 0 ? 0 : 2;
+        if (e.get_exit_code() == 0) return app.exit(e);
+        std::fprintf(stderr, "deco: %s (see deco --help)\n", e.what());
+        return 2;
     }
     if (*decodeCmd) return dtool::run_decode(decode);
     if (*infoCmd) return dtool::run_info(info);

@@ -52,7 +52,7 @@ audio)
   if [ "$kind" = pcm ]; then
     "$check" same-audio out/in.wav speechlike.wav || fail "PCM audio does not come back unchanged"
   else
-    "$check" snr out/in.wav speechlike.wav 12 || fail "ADPCM audio below G.721's SNR"
+    "$check" snr out/in.wav speechlike.wav 18 || fail "ADPCM audio below G.721's SNR"
   fi
   ;;
 bad-input)
@@ -105,6 +105,11 @@ bad-input)
     "$deco" "$command" --help > help.txt || fail "$command --help"
     [ -s help.txt ] || fail "$command --help printed nothing"
   done
+  # A sound container with foreign units: every picture is dropped, nothing breaks.
+  { head -c 24 good.dstream; for i in 1 2 3; do printf '\xb8\x0b\x00\x00'; head -c 3000 /dev/urandom; done; } \
+    > foreign-units.dstream
+  "$deco" decode foreign-units.dstream -o foreign-out > /dev/null || fail "decode of foreign units"
+  "$deco" info foreign-units.dstream > /dev/null || fail "info of foreign units"
   # Truncated H.263: the last picture is cut inside its macroblocks.
   head -c $(( $(stat -c %s good.h263) - 200 )) good.h263 > cut.h263
   expect_error 1 new.dstream "$deco" import --h263 cut.h263 --size 176x144 --rate 25 -o new.dstream

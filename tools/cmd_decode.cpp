@@ -17,6 +17,7 @@
 #include "font.h"
 #include "media_writers.h"
 #include "stream_file.h"
+#include "unit_inspect.h"
 
 namespace dtool {
 
@@ -56,16 +57,21 @@ void draw_overlay(std::uint8_t *picture, const DecoPlayer &p) {
     if (p.text[0]) draw_text_luma(picture, p.width, p.height, p.textX, p.textY, scale, bounded(p.text, sizeof p.text));
 }
 
-nlohmann::json unit_record(std::size_t index, std::size_t bytes, bool delivered, const DecoPlayer &p) {
+nlohmann::json unit_record(std::size_t index, std::size_t bytes, bool pictureStart, bool delivered,
+                           const DecoPlayer &p) {
     nlohmann::json j;
     j["unit"] = index;
     j["bytes"] = bytes;
+    j["pictureStart"] = pictureStart;
     j["delivered"] = delivered;
-    j["headerValue22"] = p.headerValue22;
-    j["headerValue16"] = p.headerValue16;
-    j["pictureType"] = p.pictureType == 0 ? "intra" : p.pictureType == 1 ? "inter" : "invalid";
-    j["quantiser"] = p.quantiser;
-    j["weightMode"] = p.weightMode;
+    // Without a picture start the library keeps the header of the unit before.
+    if (pictureStart) {
+        j["headerValue22"] = p.headerValue22;
+        j["headerValue16"] = p.headerValue16;
+        j["pictureType"] = p.pictureType == 0 ? "intra" : p.pictureType == 1 ? "inter" : "invalid";
+        j["quantiser"] = p.quantiser;
+        j["weightMode"] = p.weightMode;
+    }
     if (delivered) {
         j["audioKind"] = p.audioKind == 1 ? "adpcm" : "pcm";
         j["audioFrames"] = p.audioFrameCount;
@@ -216,7 +222,8 @@ int run_decode(const DecodeOptions &o) {
                       output_write(y4m, picture.data(), pictureBytes);
             ++pictures;
         }
-        std::string line = unit_record(i, unit.size(), delivered, *player)
+        bool pictureStart = inspect_unit(unit.data(), unit.size(), width, height, false).hasStart;
+        std::string line = unit_record(i, unit.size(), pictureStart, delivered, *player)
                                .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
         written = written && output_write(jsonl, line.data(), line.size());
         // A host clears the flags once it has redrawn the overlay.

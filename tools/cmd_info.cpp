@@ -37,13 +37,15 @@ int run_info(const InfoOptions &o) {
 
     nlohmann::json units = nlohmann::json::array();
     std::size_t pictures = 0, bytes = 0;
+    bool previousAdpcm = false;  // a new channel starts with PCM
     if (!o.json) {
         std::printf("%6s %7s %5s %3s %8s %6s %6s %6s %7s %5s %9s\n", "unit", "bytes", "type", "qp", "value22",
                     "value16", "audio", "frames", "overlay", "text", "delivered");
     }
     for (std::size_t i = 0; i < stream.units.size(); ++i) {
         const std::vector<std::uint8_t> &unit = stream.units[i];
-        UnitInfo u = inspect_unit(unit.data(), unit.size(), width, height);
+        UnitInfo u = inspect_unit(unit.data(), unit.size(), width, height, previousAdpcm);
+        if (u.trailerFound) previousAdpcm = u.audioKind == "adpcm";
         int before = player->ringWrite;
         Deco_PutStreamData(channel, unit.data(), static_cast<int32_t>(unit.size()));
         bool delivered = player->ringWrite != before;

@@ -5,7 +5,7 @@
 
 namespace dtool {
 
-UnitInfo inspect_unit(const std::uint8_t *data, std::size_t size, int width, int height) {
+UnitInfo inspect_unit(const std::uint8_t *data, std::size_t size, int width, int height, bool previousAdpcm) {
     UnitInfo info;
     BitReader r;
     r.data = data;
@@ -48,9 +48,9 @@ UnitInfo inspect_unit(const std::uint8_t *data, std::size_t size, int width, int
     info.audioHeader = static_cast<int>(read_bits(r, 8));
     int frameBytes;
     if (info.audioHeader == 0xEE) {
-        info.audioKind = "previous";
+        info.audioKind = previousAdpcm ? "adpcm" : "pcm";
         info.audioFrames = 1;
-        frameBytes = 0;  // depends on the unit before; not followed further
+        frameBytes = previousAdpcm ? 160 : 640;
     } else if ((info.audioHeader >> 4) == 8) {
         info.audioKind = "pcm";
         info.audioFrames = info.audioHeader & 0x7F;
@@ -61,7 +61,6 @@ UnitInfo inspect_unit(const std::uint8_t *data, std::size_t size, int width, int
         frameBytes = 160;
     }
     if (info.audioFrames > 30) info.audioFrames = 0;
-    if (frameBytes == 0) return info;
     skip_bits(r, info.audioFrames * frameBytes * 8);
     if (peek_bits(r, 8) == 0xEE && r.pos + 32 <= endBit) {
         info.overlayBlock = true;

@@ -20,6 +20,7 @@ struct UnitInfo {
     bool secondTextBlock = false;
 };
 
-UnitInfo inspect_unit(const std::uint8_t *data, std::size_t size, int width, int height);
+// previousAdpcm: the kind the unit before left, which header byte 0xEE keeps.
+UnitInfo inspect_unit(const std::uint8_t *data, std::size_t size, int width, int height, bool previousAdpcm);
 
 }  // namespace dtool

@@ -2,6 +2,7 @@
 //   deco_tool_check psnr OUT.y4m REF.y4m MIN_AVERAGE MIN_EACH
 //   deco_tool_check snr OUT.wav REF.wav MIN_SNR
 //   deco_tool_check same-audio OUT.wav REF.wav
+//   deco_tool_check cut-unit IN.dstream OUT.dstream INDEX KEEP   (keeps KEEP bytes of unit INDEX)
 // Prints the figures; exit status 0 when they meet the bounds.
 #include <algorithm>
 #include <cmath>
@@ -107,6 +108,31 @@ int snr(const char *a, const char *b, double minSnr, bool exact) {
     return db >= minSnr ? 0 : 1;
 }
 
+int cut_unit(const char *in, const char *out, long index, long keep) {
+    std::FILE *f = std::fopen(in, "rb");
+    if (!f) return 1;
+    std::vector<unsigned char> image;
+    int c;
+    while ((c = std::fgetc(f)) != EOF) image.push_back(static_cast<unsigned char>(c));
+    std::fclose(f);
+    std::size_t pos = 24;
+    for (long i = 0; pos + 4 <= image.size(); ++i) {
+        std::size_t length = image[pos] | image[pos + 1] << 8 | image[pos + 2] << 16 |
+                             static_cast<std::size_t>(image[pos + 3]) << 24;
+        if (i == index && keep >= 0 && static_cast<std::size_t>(keep) < length) {
+            image.erase(image.begin() + static_cast<long>(pos + 4 + static_cast<std::size_t>(keep)),
+                        image.begin() + static_cast<long>(pos + 4 + length));
+            for (int b = 0; b < 4; ++b) image[pos + static_cast<std::size_t>(b)] = static_cast<unsigned char>(keep >> (8 * b));
+            length = static_cast<std::size_t>(keep);
+        }
+        pos += 4 + length;
+    }
+    f = std::fopen(out, "wb");
+    if (!f) return 1;
+    std::fwrite(image.data(), 1, image.size(), f);
+    return std::fclose(f) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -114,6 +140,7 @@ int main(int argc, char **argv) {
     if (mode == "psnr" && argc == 6) return psnr(argv[2], argv[3], std::atof(argv[4]), std::atof(argv[5]));
     if (mode == "snr" && argc == 5) return snr(argv[2], argv[3], std::atof(argv[4]), false);
     if (mode == "same-audio" && argc == 4) return snr(argv[2], argv[3], 0, true);
-    std::fprintf(stderr, "usage: deco_tool_check psnr|snr|same-audio ...\n");
+    if (mode == "cut-unit" && argc == 6) return cut_unit(argv[2], argv[3], std::atol(argv[4]), std::atol(argv[5]));
+    std::fprintf(stderr, "usage: deco_tool_check psnr|snr|same-audio|cut-unit ...\n");
     return 2;
 }

@@ -2,6 +2,7 @@
 # End-to-end runs of the deco tool:
 #   end_to_end.sh video DECO CHECK WORKDIR WxH   ffmpeg H.263 -> import -> decode, PSNR against ffmpeg
 #   end_to_end.sh audio DECO CHECK WORKDIR adpcm|pcm   WAV -> import -> decode, SNR against the WAV
+#   end_to_end.sh dropped DECO CHECK WORKDIR   a unit cut inside its picture writes no picture, no audio
 #   end_to_end.sh bad-input DECO CHECK WORKDIR   bad input to every subcommand
 # Exit status 77 (skipped) when ffmpeg or sox is missing.
 set -uo pipefail
@@ -54,6 +55,20 @@ audio)
   else
     "$check" snr out/in.wav speechlike.wav 18 || fail "ADPCM audio below G.721's SNR"
   fi
+  ;;
+dropped)
+  make_h263 176x144 1 in.h263
+  sox -n -r 8000 -c 1 -b 16 tone.wav synth 1 sine 440 gain -10 || fail "sox cannot make the test audio"
+  "$deco" import --h263 in.h263 --wav tone.wav --pcm --size 176x144 --rate 25 -o full.dstream || fail "import"
+  "$check" cut-unit full.dstream cut.dstream 3 200 || fail "cannot cut unit 3"
+  "$deco" decode full.dstream -o full || fail "decode of the full stream"
+  "$deco" decode cut.dstream -o cut || fail "decode of the cut stream"
+  [ "$(grep -c FRAME full/full.y4m)" -eq 25 ] || fail "the full stream gives 25 pictures"
+  [ "$(grep -c FRAME cut/cut.y4m)" -eq 24 ] || fail "the cut stream gives 24 pictures"
+  sed -n 4p cut/cut.osd.jsonl | grep -q '"delivered":false' || fail "unit 3 is not reported dropped"
+  [ "$(grep -c '"delivered":true' cut/cut.osd.jsonl)" -eq 24 ] || fail "other units reported dropped"
+  [ $(( $(stat -c %s full/full.wav) - $(stat -c %s cut/cut.wav) )) -eq 640 ] || fail "the dropped unit's audio is written"
+  "$deco" decode --burn-osd full.dstream -o burnt || fail "decode --burn-osd"
   ;;
 bad-input)
   make_h263 176x144 1 good.h263

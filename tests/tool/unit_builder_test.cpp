@@ -59,7 +59,7 @@ TEST(UnitBuilder, HeaderMacroblocksAndTrailerReadBack) {
         std::size_t from = src.begin + i, to = 81 + i;
         ASSERT_EQ((src.bytes[from / 8] >> (7 - from % 8)) & 1, (unit[to / 8] >> (7 - to % 8)) & 1) << "bit " << i;
     }
-    dtool::UnitInfo info = dtool::inspect_unit(unit.data(), unit.size(), 176, 144);
+    dtool::UnitInfo info = dtool::inspect_unit(unit.data(), unit.size(), 176, 144, false);
     ASSERT_TRUE(info.hasStart);
     EXPECT_EQ(info.value22, 0x2ABCDEu);
     EXPECT_EQ(info.value16, 0xBEEFu);
@@ -140,12 +140,12 @@ TEST(UnitInspect, TruncatedOrForeignUnits) {
     dtool::UnitAudio audio;
     std::vector<std::uint8_t> unit = dtool::build_unit(h, src.bytes.data(), src.begin, src.end, audio, nullptr);
     std::vector<std::uint8_t> cut(unit.begin(), unit.begin() + static_cast<std::ptrdiff_t>(unit.size() / 2));
-    dtool::UnitInfo info = dtool::inspect_unit(cut.data(), cut.size(), 176, 144);
+    dtool::UnitInfo info = dtool::inspect_unit(cut.data(), cut.size(), 176, 144, false);
     EXPECT_TRUE(info.hasStart);
     EXPECT_FALSE(info.trailerFound);
     std::vector<std::uint8_t> foreign(500, 0xA5);
-    EXPECT_FALSE(dtool::inspect_unit(foreign.data(), foreign.size(), 176, 144).hasStart);
-    EXPECT_FALSE(dtool::inspect_unit(nullptr, 0, 176, 144).hasStart);
+    EXPECT_FALSE(dtool::inspect_unit(foreign.data(), foreign.size(), 176, 144, false).hasStart);
+    EXPECT_FALSE(dtool::inspect_unit(nullptr, 0, 176, 144, false).hasStart);
 }
 
 }  // namespace

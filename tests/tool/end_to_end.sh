@@ -32,6 +32,8 @@ video)
   for file in out/in.wav out/in.osd.jsonl out/in.png; do [ -s "$file" ] || fail "$file missing"; done
   [ "$(wc -l < out/in.osd.jsonl)" -eq "$(grep -c FRAME ref.y4m)" ] || fail "one JSON line per unit"
   grep -q '"title":"CAM 1"' out/in.osd.jsonl || fail "title not in the overlay records"
+  "$deco" decode --burn-osd in.dstream -o burnt || fail "decode --burn-osd"
+  ! cmp -s out/in.y4m burnt/in.y4m || fail "--burn-osd drew nothing into the pictures"
   "$deco" info in.dstream > info.txt || fail "info"
   "$deco" info --json in.dstream > info.json || fail "info --json"
   ;;
@@ -68,7 +70,6 @@ dropped)
   sed -n 4p cut/cut.osd.jsonl | grep -q '"delivered":false' || fail "unit 3 is not reported dropped"
   [ "$(grep -c '"delivered":true' cut/cut.osd.jsonl)" -eq 24 ] || fail "other units reported dropped"
   [ $(( $(stat -c %s full/full.wav) - $(stat -c %s cut/cut.wav) )) -eq 640 ] || fail "the dropped unit's audio is written"
-  "$deco" decode --burn-osd full.dstream -o burnt || fail "decode --burn-osd"
   ;;
 bad-input)
   make_h263 176x144 1 good.h263

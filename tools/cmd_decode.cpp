@@ -2,6 +2,7 @@
 // the picture ring: the channel has at least two slots, and the library moves
 // ringWrite exactly when a finished picture is copied into the ring, so a
 // moved ringWrite means "delivered" and the slot it left holds the picture.
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>

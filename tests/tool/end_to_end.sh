@@ -36,6 +36,9 @@ video)
   ! cmp -s out/in.y4m burnt/in.y4m || fail "--burn-osd drew nothing into the pictures"
   "$deco" info in.dstream > info.txt || fail "info"
   "$deco" info --json in.dstream > info.json || fail "info --json"
+  [ "$(grep -c '"overlayBlock": true' info.json)" -eq 50 ] || fail "info does not see the overlay of every unit"
+  [ "$(grep -c '"delivered": true' info.json)" -eq 50 ] || fail "info does not see every picture delivered"
+  grep -q '"pictures": 50' info.json || fail "info summary"
   ;;
 audio)
   kind=$1

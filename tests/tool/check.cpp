@@ -1,0 +1,146 @@
+// Compares the tool's outputs with references for the end-to-end tests:
+//   deco_tool_check psnr OUT.y4m REF.y4m MIN_AVERAGE MIN_EACH
+//   deco_tool_check snr OUT.wav REF.wav MIN_SNR
+//   deco_tool_check same-audio OUT.wav REF.wav
+//   deco_tool_check cut-unit IN.dstream OUT.dstream INDEX KEEP   (keeps KEEP bytes of unit INDEX)
+// Prints the figures; exit status 0 when they meet the bounds.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sndfile.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Y4m {
+    int width = 0, height = 0;
+    std::vector<std::vector<unsigned char>> frames;
+};
+
+bool read_y4m(const char *path, Y4m &out) {
+    std::FILE *f = std::fopen(path, "rb");
+    if (!f) return false;
+    char line[1024];
+    if (!std::fgets(line, sizeof line, f) || std::strncmp(line, "YUV4MPEG2 ", 10) != 0) {
+        std::fclose(f);
+        return false;
+    }
+    for (char *t = std::strtok(line + 10, " \n"); t; t = std::strtok(nullptr, " \n")) {
+        if (t[0] == 'W') out.width = std::atoi(t + 1);
+        if (t[0] == 'H') out.height = std::atoi(t + 1);
+    }
+    std::size_t size = static_cast<std::size_t>(out.width) * out.height * 3 / 2;
+    while (std::fgets(line, sizeof line, f)) {
+        if (std::strncmp(line, "FRAME", 5) != 0) break;
+        std::vector<unsigned char> frame(size);
+        if (std::fread(frame.data(), 1, size, f) != size) break;
+        out.frames.push_back(std::move(frame));
+    }
+    std::fclose(f);
+    return out.width > 0 && out.height > 0;
+}
+
+bool read_wav(const char *path, std::vector<short> &out) {
+    SF_INFO info{};
+    SNDFILE *f = sf_open(path, SFM_READ, &info);
+    if (!f || info.channels != 1) return false;
+    out.resize(static_cast<std::size_t>(info.frames));
+    sf_read_short(f, out.data(), info.frames);
+    sf_close(f);
+    return true;
+}
+
+int psnr(const char *a, const char *b, double minAverage, double minEach) {
+    Y4m out, ref;
+    if (!read_y4m(a, out) || !read_y4m(b, ref)) {
+        std::fprintf(stderr, "cannot read %s or %s\n", a, b);
+        return 1;
+    }
+    if (out.width != ref.width || out.height != ref.height || out.frames.size() != ref.frames.size() ||
+        out.frames.empty()) {
+        std::fprintf(stderr, "pictures differ: %dx%d x %zu against %dx%d x %zu\n", out.width, out.height,
+                     out.frames.size(), ref.width, ref.height, ref.frames.size());
+        return 1;
+    }
+    double sum = 0, worst = 1e9;
+    for (std::size_t i = 0; i < out.frames.size(); ++i) {
+        double se = 0;
+        for (std::size_t k = 0; k < out.frames[i].size(); ++k) {
+            double d = static_cast<double>(out.frames[i][k]) - ref.frames[i][k];
+            se += d * d;
+        }
+        double mse = se / static_cast<double>(out.frames[i].size());
+        double p = mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 100.0;
+        sum += p;
+        worst = std::min(worst, p);
+    }
+    double average = sum / static_cast<double>(out.frames.size());
+    std::printf("%zu pictures: PSNR average %.2f dB, lowest %.2f dB\n", out.frames.size(), average, worst);
+    return average >= minAverage && worst >= minEach ? 0 : 1;
+}
+
+int snr(const char *a, const char *b, double minSnr, bool exact) {
+    std::vector<short> out, ref;
+    if (!read_wav(a, out) || !read_wav(b, ref)) {
+        std::fprintf(stderr, "cannot read %s or %s\n", a, b);
+        return 1;
+    }
+    std::size_t n = std::min(out.size(), ref.size());
+    if (n == 0 || ref.size() - n >= 320 * 2 || out.size() - n >= 320 * 2) {
+        std::fprintf(stderr, "audio lengths differ: %zu against %zu samples\n", out.size(), ref.size());
+        return 1;
+    }
+    double signal = 0, error = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        double d = static_cast<double>(out[i]) - ref[i];
+        signal += static_cast<double>(ref[i]) * ref[i];
+        error += d * d;
+    }
+    if (exact) {
+        std::printf("%zu samples, %s\n", n, error == 0 ? "identical" : "different");
+        return error == 0 ? 0 : 1;
+    }
+    double db = 10 * std::log10(signal / (error > 0 ? error : 1e-9));
+    std::printf("%zu samples: SNR %.2f dB\n", n, db);
+    return db >= minSnr ? 0 : 1;
+}
+
+int cut_unit(const char *in, const char *out, long index, long keep) {
+    std::FILE *f = std::fopen(in, "rb");
+    if (!f) return 1;
+    std::vector<unsigned char> image;
+    int c;
+    while ((c = std::fgetc(f)) != EOF) image.push_back(static_cast<unsigned char>(c));
+    std::fclose(f);
+    std::size_t pos = 24;
+    for (long i = 0; pos + 4 <= image.size(); ++i) {
+        std::size_t length = image[pos] | image[pos + 1] << 8 | image[pos + 2] << 16 |
+                             static_cast<std::size_t>(image[pos + 3]) << 24;
+        if (i == index && keep >= 0 && static_cast<std::size_t>(keep) < length) {
+            image.erase(image.begin() + static_cast<long>(pos + 4 + static_cast<std::size_t>(keep)),
+                        image.begin() + static_cast<long>(pos + 4 + length));
+            for (int b = 0; b < 4; ++b) image[pos + static_cast<std::size_t>(b)] = static_cast<unsigned char>(keep >> (8 * b));
+            length = static_cast<std::size_t>(keep);
+        }
+        pos += 4 + length;
+    }
+    f = std::fopen(out, "wb");
+    if (!f) return 1;
+    std::fwrite(image.data(), 1, image.size(), f);
+    return std::fclose(f) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "psnr" && argc == 6) return psnr(argv[2], argv[3], std::atof(argv[4]), std::atof(argv[5]));
+    if (mode == "snr" && argc == 5) return snr(argv[2], argv[3], std::atof(argv[4]), false);
+    if (mode == "same-audio" && argc == 4) return snr(argv[2], argv[3], 0, true);
+    if (mode == "cut-unit" && argc == 6) return cut_unit(argv[2], argv[3], std::atol(argv[4]), std::atol(argv[5]));
+    std::fprintf(stderr, "usage: deco_tool_check psnr|snr|same-audio|cut-unit ...\n");
+    return 2;
+}

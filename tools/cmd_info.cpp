@@ -1,0 +1,105 @@
+// Unit listing. The header and trailer are read by the tool itself (the
+// macroblock layer is walked to find where the trailer begins); whether the
+// library delivers the picture comes from decoding the unit with it.
+#include <cstdio>
+#include <deco/deco.h>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "stream_file.h"
+#include "unit_inspect.h"
+
+namespace dtool {
+
+int run_info(const InfoOptions &o) {
+    std::vector<std::uint8_t> image;
+    std::string error;
+    StreamFile stream;
+    if (!read_file_bytes(o.input, image, error) || !parse_stream_file(image, stream, error)) {
+        std::fprintf(stderr, "deco info: %s: %s\n", o.input.c_str(), error.c_str());
+        return 1;
+    }
+    int width = static_cast<int>(stream.width), height = static_cast<int>(stream.height);
+    if (Deco_Init() != 0) {
+        std::fprintf(stderr, "deco info: %s: the library cannot start\n", o.input.c_str());
+        return 1;
+    }
+    int channel = Deco_CreatePlayer(width, height, static_cast<int>(stream.frameRate), 2, 0);
+    if (channel < 0) {
+        Deco_Clear();
+        std::fprintf(stderr, "deco info: %s: picture size %dx%d is refused by the library\n", o.input.c_str(), width,
+                     height);
+        return 1;
+    }
+    DecoPlayer *player = Deco_GetParam(channel);
+
+    nlohmann::json units = nlohmann::json::array();
+    std::size_t pictures = 0, bytes = 0;
+    bool previousAdpcm = false;  // a new channel starts with PCM
+    if (!o.json) {
+        std::printf("%6s %7s %5s %3s %8s %6s %6s %6s %7s %5s %9s\n", "unit", "bytes", "type", "qp", "value22",
+                    "value16", "audio", "frames", "overlay", "text", "delivered");
+    }
+    for (std::size_t i = 0; i < stream.units.size(); ++i) {
+        const std::vector<std::uint8_t> &unit = stream.units[i];
+        UnitInfo u = inspect_unit(unit.data(), unit.size(), width, height, previousAdpcm);
+        if (u.trailerFound) previousAdpcm = u.audioKind == "adpcm";
+        int before = player->ringWrite;
+        Deco_PutStreamData(channel, unit.data(), static_cast<int32_t>(unit.size()));
+        bool delivered = player->ringWrite != before;
+        pictures += delivered;
+        bytes += unit.size();
+        const char *type = !u.hasStart ? "-" : u.pictureType ? "P" : "I";
+        if (o.json) {
+            nlohmann::json j;
+            j["unit"] = i;
+            j["bytes"] = unit.size();
+            j["pictureStart"] = u.hasStart;
+            j["pictureType"] = !u.hasStart ? "none" : u.pictureType ? "inter" : "intra";
+            j["quantiser"] = u.quantiser;
+            j["headerValue22"] = u.value22;
+            j["headerValue16"] = u.value16;
+            j["weightMode"] = u.weightMode;
+            j["options"] = u.options;
+            if (u.trailerFound) {
+                j["audioKind"] = u.audioKind;
+                j["audioFrames"] = u.audioFrames;
+                j["overlayBlock"] = u.overlayBlock;
+                j["secondTextBlock"] = u.secondTextBlock;
+            } else {
+                j["trailerError"] = u.trailerError;
+            }
+            j["delivered"] = delivered;
+            units.push_back(std::move(j));
+        } else {
+            std::printf("%6zu %7zu %5s %3d %8u %6u %6s %6s %7s %5s %9s\n", i, unit.size(), type, u.quantiser, u.value22,
+                        u.value16, u.trailerFound ? u.audioKind.c_str() : "?",
+                        u.trailerFound ? std::to_string(u.audioFrames).c_str() : "?",
+                        u.trailerFound ? (u.overlayBlock ? "yes" : "no") : "?",
+                        u.trailerFound ? (u.secondTextBlock ? "yes" : "no") : "?", delivered ? "yes" : "no");
+        }
+    }
+    Deco_DeletePlayer(channel);
+    Deco_Clear();
+    double seconds = stream.frameRate ? static_cast<double>(stream.units.size()) / stream.frameRate : 0.0;
+    double bitRate = seconds > 0 ? static_cast<double>(bytes) * 8 / seconds : 0.0;
+    if (o.json) {
+        nlohmann::json out;
+        out["file"] = o.input;
+        out["width"] = width;
+        out["height"] = height;
+        out["frameRate"] = stream.frameRate;
+        out["units"] = std::move(units);
+        out["summary"] = {{"units", stream.units.size()}, {"pictures", pictures}, {"bytes", bytes},
+                          {"durationSeconds", seconds}, {"bitRate", bitRate}};
+        std::printf("%s\n", out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    } else {
+        std::printf("\n%zu units, %zu pictures delivered, %dx%d at %u/s, %.2f s, %.1f kbit/s\n", stream.units.size(),
+                    pictures, width, height, stream.frameRate, seconds, bitRate / 1000);
+    }
+    return 0;
+}
+
+}  // namespace dtool

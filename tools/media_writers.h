@@ -1,0 +1,35 @@
+// Output files of the tool: Y4M video, WAV audio, PNG contact sheet.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace dtool {
+
+// A file written under a temporary name and renamed by output_commit.
+struct OutputFile {
+    std::string path;
+    std::string tempPath;
+    std::FILE *file = nullptr;
+};
+
+bool output_open(OutputFile &out, const std::string &path, std::string &error);
+bool output_write(OutputFile &out, const void *data, std::size_t n);
+bool output_commit(OutputFile &out, std::string &error);
+// Closes and removes the temporary file (nothing is left behind).
+void output_discard(OutputFile &out);
+
+std::string y4m_stream_header(int width, int height, int rate);
+constexpr const char *kY4mFrameHeader = "FRAME\n";
+
+// A RIFF WAV header for 16-bit mono PCM at 8000 Hz with dataBytes of samples.
+std::vector<std::uint8_t> wav_header(std::uint32_t dataBytes);
+
+// Converts a 4:2:0 picture to RGB (BT.601, studio range).
+void yuv420_to_rgb(const std::uint8_t *yuv, int width, int height, std::vector<std::uint8_t> &rgb);
+
+bool write_png_rgb(const std::string &path, const std::vector<std::uint8_t> &rgb, int width, int height,
+                   std::string &error);
+
+}  // namespace dtool

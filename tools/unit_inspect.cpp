@@ -1,0 +1,79 @@
+#include "unit_inspect.h"
+
+#include "bits.h"
+#include "h263_stream.h"
+
+namespace dtool {
+
+UnitInfo inspect_unit(const std::uint8_t *data, std::size_t size, int width, int height, bool previousAdpcm) {
+    UnitInfo info;
+    BitReader r;
+    r.data = data;
+    r.size = size;
+    std::size_t endBit = size * 8;
+    // The picture start: sixteen 0 bits, a 1 and group number 0, at any bit.
+    while (r.pos + 22 <= endBit && peek_bits(r, 22) != 0x20) skip_bits(r, 1);
+    if (r.pos + 22 > endBit) return info;
+    info.hasStart = true;
+    skip_bits(r, 22);
+    std::uint32_t a = read_bits(r, 18);
+    std::uint32_t b = read_bits(r, 8);
+    std::uint32_t c = read_bits(r, 8);
+    skip_bits(r, 2);
+    std::uint32_t d = read_bits(r, 4);
+    skip_bits(r, 4);
+    info.value22 = a + (d << 18);
+    info.value16 = b + 256 * c;
+    info.weightMode = static_cast<int>(read_bits(r, 3));
+    info.pictureType = static_cast<int>(read_bits(r, 1));
+    info.options = static_cast<int>(read_bits(r, 4));
+    info.quantiser = static_cast<int>(read_bits(r, 5));
+    skip_bits(r, 2);
+    if (r.overrun) {
+        info.trailerError = "header ends early";
+        return info;
+    }
+    MacroblockSyntax syntax;
+    syntax.deco = true;
+    syntax.intraVectors = (info.options & 1) != 0;
+    if (!walk_macroblocks(r, width / 16, height / 16, info.pictureType, syntax, endBit, info.trailerError)) {
+        return info;
+    }
+    while (r.pos < endBit && peek_bits(r, 1) == 0) skip_bits(r, 1);
+    if (r.pos + 8 > endBit) {
+        info.trailerError = "no audio header";
+        return info;
+    }
+    info.trailerFound = true;
+    info.audioHeader = static_cast<int>(read_bits(r, 8));
+    int frameBytes;
+    if (info.audioHeader == 0xEE) {
+        info.audioKind = previousAdpcm ? "adpcm" : "pcm";
+        info.audioFrames = 1;
+        frameBytes = previousAdpcm ? 160 : 640;
+    } else if ((info.audioHeader >> 4) == 8) {
+        info.audioKind = "pcm";
+        info.audioFrames = info.audioHeader & 0x7F;
+        frameBytes = 640;
+    } else {
+        info.audioKind = "adpcm";
+        info.audioFrames = info.audioHeader & 0x3F;
+        frameBytes = 160;
+    }
+    if (info.audioFrames > 30) info.audioFrames = 0;
+    skip_bits(r, info.audioFrames * frameBytes * 8);
+    if (peek_bits(r, 8) == 0xEE && r.pos + 32 <= endBit) {
+        info.overlayBlock = true;
+        skip_bits(r, 8);
+        std::uint32_t flags = read_bits(r, 8);
+        std::uint32_t titleLength = read_bits(r, 8);
+        if (titleLength > 44) return info;
+        skip_bits(r, 8);
+        if ((flags & 0x80) && (flags & 0x3F)) skip_bits(r, 48);
+        if ((flags & 0x40) && titleLength > 0) skip_bits(r, static_cast<int>(8 * titleLength));
+    }
+    if (peek_bits(r, 16) == 0xEFEE && r.pos + 24 <= endBit) info.secondTextBlock = true;
+    return info;
+}
+
+}  // namespace dtool

@@ -20,10 +20,14 @@ constexpr int kSizes[][2] = {{176, 144}, {352, 288}, {704, 576}, {16, 16}, {180,
 
 std::int32_t pick_index(FuzzInput &in) { return std::int32_t(in.u8() % 70) - 3; }
 
+// Mostly small counts; otherwise a negative one or one so large that no
+// ring of it can be allocated (moderately large rings would only slow the
+// fuzzer down without reaching new code).
 std::int32_t pick_count(FuzzInput &in) {
     const std::uint8_t kind = in.u8();
     if (kind < 200) return kind % 12;
-    return in.i32();
+    const std::int32_t value = in.i32();
+    return value < 0 ? value : value | 0x40000000;
 }
 
 void read_bytes(const std::uint8_t *p, std::size_t bytes) {

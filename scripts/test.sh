@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and tests every configuration: Release 64-bit, Release 32-bit and
 # Debug with AddressSanitizer and UndefinedBehaviorSanitizer; then the tests
-# where threads meet (the audio tests) under ThreadSanitizer.
+# where threads meet under ThreadSanitizer, the Windows DLL under Wine, a
+# Valgrind run of the sample decode, and each fuzz target for FUZZ_SECONDS.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -31,4 +32,8 @@ run_config tsan -DCMAKE_BUILD_TYPE=Debug -DDECO_BUILD_BENCH=OFF -DDECO_BUILD_TOO
 only=""
 echo "== windows =="
 bash scripts/test-windows.sh
+echo "== valgrind =="
+bash scripts/valgrind.sh build-release64
+echo "== fuzzing =="
+bash scripts/fuzz.sh
 echo "== all configurations passed =="

@@ -6,9 +6,8 @@
 #include "api/player_table.h"
 #include "deco/deco.h"
 #include "platform/heap.h"
-#include "support/bit_writer.h"
 #include "support/library.h"
-#include "support/unit_writer.h"
+#include "support/picture_units.h"
 
 namespace {
 
@@ -22,12 +21,10 @@ protected:
         ASSERT_GE(index, 0);
         p = Deco_GetParam(index);
     }
-    // Decodes one picture whose first luma byte is `mark`.
+    // Decodes one picture whose every pixel is `mark`.
     void decode(std::uint8_t mark) {
-        deco_test::BitWriter w;
-        deco_test::write_picture_start(w, {}).align().bits(0, 32);
-        p->referenceStore.y[0] = mark;  // the store the next picture goes into
-        ASSERT_EQ(Deco_PutStreamData(index, w.bytes().data(), std::int32_t(w.bytes().size())), 0);
+        const std::vector<std::uint8_t> unit = deco_test::flat_picture_unit(kWidth, kHeight, mark);
+        ASSERT_EQ(Deco_PutStreamData(index, unit.data(), std::int32_t(unit.size())), 0);
     }
     std::uint8_t *slot(int k) const { return p->ringMemory + std::size_t(k) * kSlotBytes; }
     std::uint8_t *get_picture() {

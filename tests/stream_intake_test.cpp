@@ -9,21 +9,18 @@
 #include "deco/deco.h"
 #include "support/bit_writer.h"
 #include "support/library.h"
+#include "support/picture_units.h"
 #include "support/unit_writer.h"
 
 namespace {
 
-using deco_test::BitWriter;
 using deco_test::PictureHeader;
 
-// A unit that reaches the ring while the macroblock layer and the trailer
-// read nothing: picture start, header and a few zero bytes.
-std::vector<std::uint8_t> picture_unit(std::uint32_t value16 = 0) {
+// A unit whose flat picture reaches the ring.
+std::vector<std::uint8_t> picture_unit(std::uint32_t value16 = 0, std::uint8_t value = 90) {
     PictureHeader h;
     h.value16 = value16;
-    BitWriter w;
-    deco_test::write_picture_start(w, h).align().bits(0, 32);
-    return w.bytes();
+    return deco_test::flat_picture_unit(176, 144, value, h);
 }
 
 class StreamIntake : public deco_test::LibraryTest {
@@ -125,6 +122,8 @@ TEST_F(StreamIntake, DecodedPictureIsExchangedAndCopiedIntoTheRing) {
     EXPECT_EQ(p->targetStore.pcm, p->currentStore.pcm);
     EXPECT_EQ(p->ringWrite, 1);
     EXPECT_EQ(std::memcmp(p->ringMemory, next, std::size_t(slotBytes)), 0);
+    const std::vector<std::uint8_t> flat(std::size_t(slotBytes), 90);
+    EXPECT_EQ(std::memcmp(p->ringMemory, flat.data(), flat.size()), 0);
     EXPECT_EQ(p->endOfData, 0);
 }
 
@@ -163,6 +162,7 @@ TEST_F(StreamIntake, SingleSlotRingNeverReceivesAPicture) {
     }
     EXPECT_EQ(p->ringWrite, 0);
     EXPECT_EQ(p->ringMemory[0], 0);
+    EXPECT_EQ(p->currentStore.y[0], 90);  // decoded all the same
 }
 
 // Random units, half of them sparse in 1 bits so that start codes and

@@ -61,13 +61,29 @@ struct Totals {
     std::atomic<int> warmedUp{0};
 };
 
+struct Channel {
+    int index;
+    const Stream *stream;
+    std::size_t next;
+};
+
+// Puts the channel's next unit, checks the picture it decodes to against the
+// single-threaded run, and takes a picture from the ring as a display would.
+void deliver_next_unit(Channel &ch, Totals &totals) {
+    const Stream &s = *ch.stream;
+    const Unit &unit = s.units[ch.next];
+    Deco_PutStreamData(ch.index, unit.data(), std::int32_t(unit.size()));
+    if (last_picture_digest(ch.index, s.options.width, s.options.height) != s.digests[ch.next]) {
+        ++totals.mismatches;
+    }
+    std::uint8_t *shown = nullptr;
+    Deco_GetPicture(ch.index, &shown);
+    ch.next = (ch.next + 1) % s.units.size();
+    ++totals.units;
+}
+
 void run_host_thread(int first, int count, const std::vector<Stream> &streams, double seconds, Totals &totals) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    struct Channel {
-        int index;
-        const Stream *stream;
-        std::size_t next;
-    };
     std::vector<Channel> channels;
     for (int c = first; c < first + count; ++c) {
         const Stream &s = streams[std::size_t(c) % streams.size()];
@@ -84,19 +100,16 @@ void run_host_thread(int first, int count, const std::vector<Stream> &streams, d
     for (Channel &ch : channels) {
         std::uint8_t *area = nullptr;
         std::int32_t previous = -1, offset = 0;
-        while ((offset = Deco_GetUnuseBuffer(ch.index, &area)) > previous) {
+        while ((offset = Deco_GetUnuseBuffer(ch.index, &area)) > previous &&
+               std::chrono::steady_clock::now() < end) {
             previous = offset;
-            const Unit &unit = ch.stream->units[ch.next];
-            Deco_PutStreamData(ch.index, unit.data(), std::int32_t(unit.size()));
-            ch.next = (ch.next + 1) % ch.stream->units.size();
+            deliver_next_unit(ch, totals);
         }
-        ch.next = 0;
     }
     ++totals.warmedUp;
     std::uint32_t seed = std::uint32_t(first + 1);
     while (std::chrono::steady_clock::now() < end) {
         for (Channel &ch : channels) {
-            const Stream &s = *ch.stream;
             seed = seed * 1664525u + 1013904223u;
             if (seed % 61 == 0) {
                 // Garbage, then the stream starts again at an intra picture,
@@ -106,15 +119,7 @@ void run_host_thread(int first, int count, const std::vector<Stream> &streams, d
                 ch.next = 0;
                 continue;
             }
-            const Unit &unit = s.units[ch.next];
-            Deco_PutStreamData(ch.index, unit.data(), std::int32_t(unit.size()));
-            if (last_picture_digest(ch.index, s.options.width, s.options.height) != s.digests[ch.next]) {
-                ++totals.mismatches;
-            }
-            std::uint8_t *shown = nullptr;
-            Deco_GetPicture(ch.index, &shown);
-            ch.next = (ch.next + 1) % s.units.size();
-            ++totals.units;
+            deliver_next_unit(ch, totals);
         }
     }
     for (Channel &ch : channels) {
@@ -195,7 +200,12 @@ int main(int argc, char **argv) {
     std::printf("soak: %ld pictures differ from the single-threaded run\n", totals.mismatches.load());
     // Decoding allocates nothing: memory stays flat while the channels run
     // and returns to its start once they are deleted.
-    const bool grew = residentLate - residentEarly > 4 * 1024 || residentEnd - residentStart > 16 * 1024;
+    bool grew = residentLate - residentEarly > 4 * 1024 || residentEnd - residentStart > 16 * 1024;
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps freed blocks in quarantine, so memory grows by design.
+    std::printf("soak: memory not judged under AddressSanitizer\n");
+    grew = false;
+#endif
     if (grew) std::printf("soak: resident memory grew\n");
     return totals.mismatches.load() == 0 && !grew ? 0 : 1;
 }

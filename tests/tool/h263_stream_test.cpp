@@ -10,14 +10,14 @@ namespace {
 
 using deco_test::BitWriter;
 
-struct PictureSpec {
+struct PictureFields {
     int format = 2;   // QCIF
     int inter = 0;
     int quantiser = 5;
     int modes = 0;    // UMV, SAC, AP, PB in bits 3..0
 };
 
-void write_h263_header(BitWriter &w, const PictureSpec &p) {
+void write_h263_header(BitWriter &w, const PictureFields &p) {
     w.code("0000 0000 0000 0000 1 00000");
     w.bits(7, 8);                       // TR
     w.code("10 000").bits(p.format, 3).bits(p.inter, 1).bits(p.modes, 4);
@@ -58,9 +58,9 @@ TEST(H263Walker, IntraPictureEndsAfterItsLastMacroblock) {
 // a vector and coefficients (with an escape), INTER4V, intra in a P picture.
 TEST(H263Walker, InterMacroblocksAreWalkedCodeByCode) {
     BitWriter w;
-    PictureSpec spec;
-    spec.inter = 1;
-    write_h263_header(w, spec);
+    PictureFields fields;
+    fields.inter = 1;
+    write_h263_header(w, fields);
     // MB 0: COD 0, stuffing, COD 0, INTER cbpc 00, CBPY 0001 coded (inter
     // pattern 0001 is code 0110), MVD 1 and -1, one block: run 0 level 1
     // not last, then an escape with LAST.
@@ -85,7 +85,7 @@ TEST(H263Walker, InterMacroblocksAreWalkedCodeByCode) {
 
 struct RejectCase {
     const char *name;
-    PictureSpec spec;
+    PictureFields fields;
     const char *afterFirstMb;  // inserted as code words after macroblock 0
     const char *expected;      // part of the message
 };
@@ -106,7 +106,7 @@ TEST(H263Walker, RejectsWhatAUnitCannotCarry) {
     for (const RejectCase &c : cases) {
         SCOPED_TRACE(c.name);
         BitWriter w;
-        write_h263_header(w, c.spec);
+        write_h263_header(w, c.fields);
         write_plain_intra_mb(w);
         w.code(c.afterFirstMb);
         for (int n = 1; n < 99; ++n) write_plain_intra_mb(w);

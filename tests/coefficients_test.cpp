@@ -29,8 +29,8 @@ protected:
         deco_test::load_bits(player_, w);
         player_->quantiser = quantiser;
         player_->weightMode = weightMode;
-        for (int i = 0; i < 64; ++i) block()[i] = 77;  // clear_block must remove this
-        deco::clear_block(player_, 2);
+        for (int i = 0; i < 64; ++i) block()[i] = 77;  // clear_blocks must remove this
+        deco::clear_blocks(player_);
         deco::decode_block_coefs(player_, 2, inter);
         return player_->cursor.bitPos;
     }
@@ -141,7 +141,7 @@ TEST_F(CoefficientTest, IntraDcValues) {
         BitWriter w;
         w.byte(std::uint8_t(c.d)).byte(0xFF);
         deco_test::load_bits(player_, w);
-        deco::clear_block(player_, 4);
+        deco::clear_blocks(player_);
         deco::read_intra_dc(player_, 4);
         EXPECT_EQ(player_->cursor.bitPos, 8);
         EXPECT_EQ(player_->cursor.coefBlocks[4][0], c.value) << c.d;

@@ -39,8 +39,10 @@ constexpr int kWeightingOn = 1;
 
 }  // namespace
 
-void clear_block(DecoPlayer *player, int k) {
-    std::memset(player->cursor.coefBlocks[k], 0, sizeof player->cursor.coefBlocks[k]);
+// One fill over the six blocks: a per-block fill of 128 bytes costs about
+// as much as this one.
+void clear_blocks(DecoPlayer *player) {
+    std::memset(player->cursor.coefBlocks, 0, 6 * sizeof player->cursor.coefBlocks[0]);
 }
 
 void read_intra_dc(DecoPlayer *player, int k) {

@@ -1,6 +1,7 @@
 // Decodes a .dstream file through the public interface on one channel, N
 // times over, with no picture ring (bufNum 0) and nothing written, and
-// reports pictures and megapixels per second of the decoding alone.
+// reports pictures and megapixels per second of the decoding alone, from
+// the fastest pass (the others carry more of the machine's noise).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +14,7 @@
 namespace {
 
 struct Timing {
-    double seconds = 0;
+    double fastestSeconds = 0;
     long long pictures = 0;
 };
 
@@ -28,8 +29,9 @@ bool decode_once(const dtool::StreamFile &stream, Timing &timing) {
             return false;
         }
     }
-    timing.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    timing.pictures += static_cast<long long>(stream.units.size());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (timing.pictures == 0 || seconds < timing.fastestSeconds) timing.fastestSeconds = seconds;
+    timing.pictures = static_cast<long long>(stream.units.size());
     Deco_DeletePlayer(channel);
     return true;
 }
@@ -63,9 +65,9 @@ int main(int argc, char **argv) {
         }
     }
     Deco_Clear();
-    const double pictureRate = double(timing.pictures) / timing.seconds;
+    const double pictureRate = double(timing.pictures) / timing.fastestSeconds;
     const double megapixelRate = pictureRate * double(stream.width) * double(stream.height) / 1e6;
-    std::printf("%ux%u pictures=%lld passes=%d seconds=%.4f pictures/s=%.1f megapixels/s=%.2f\n", stream.width,
-                stream.height, timing.pictures / passes, passes, timing.seconds, pictureRate, megapixelRate);
+    std::printf("%ux%u pictures=%lld passes=%d fastest=%.4fs pictures/s=%.1f megapixels/s=%.2f\n", stream.width,
+                stream.height, timing.pictures, passes, timing.fastestSeconds, pictureRate, megapixelRate);
     return 0;
 }

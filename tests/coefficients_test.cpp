@@ -1,9 +1,13 @@
 #include <cstdint>
+#include <string>
 
 #include "support/bit_writer.h"
 #include "support/library.h"
 #include "support/stream_input.h"
+#include "stream/bit_reader.h"
+#include "video/code_words.h"
 #include "video/coefficients.h"
+#include "video/symbol_decoders.h"
 
 namespace {
 
@@ -29,8 +33,8 @@ protected:
         deco_test::load_bits(player_, w);
         player_->quantiser = quantiser;
         player_->weightMode = weightMode;
-        for (int i = 0; i < 64; ++i) block()[i] = 77;  // clear_block must remove this
-        deco::clear_block(player_, 2);
+        for (int i = 0; i < 64; ++i) block()[i] = 77;  // clear_blocks must remove this
+        deco::clear_blocks(player_);
         deco::decode_block_coefs(player_, 2, inter);
         return player_->cursor.bitPos;
     }
@@ -132,6 +136,68 @@ TEST_F(CoefficientTest, BlockEndsPastPosition63OrAtNineZeros) {
     expect_only(1, 9);
 }
 
+// An inter block read only through the checked readers, event by event.
+void decode_checked(DecoPlayer *player, std::int16_t *block, int quantiser) {
+    for (int p = 0;; ++p) {
+        const std::int32_t symbol = deco::read_tcoef(player);
+        if (symbol == deco::kNoCode) return;
+        int last, run, magnitude;
+        bool negative;
+        if (symbol == deco::kTcoefEscape) {
+            last = int(deco::get_bits(player, 1)) != 0;
+            run = int(deco::get_bits(player, 6));
+            const int l = int(deco::get_bits(player, 8));
+            negative = l >= 128;
+            magnitude = negative ? 256 - l : l;
+        } else {
+            last = symbol >> 12;
+            run = (symbol >> 4) & 0xFF;
+            magnitude = symbol & 15;
+            negative = deco::get_bit(player) != 0;
+        }
+        p += run;
+        if (p > 63) return;
+        const int rec = quantiser * (2 * magnitude + 1) - (quantiser & 1 ? 0 : 1);
+        block[kZigzag[p]] = std::int16_t(negative ? -rec : rec);
+        if (last) return;
+    }
+}
+
+// Every TCOEF code of LAST 0, with both signs, and escapes between them, in
+// a unit cut after each byte: the block, the position and the end flag are
+// those of the checked reads, which the decoder uses near the end.
+TEST_F(CoefficientTest, BlockCutByTheEndOfTheUnitMatchesTheCheckedReads) {
+    BitWriter w;
+    int events = 0;
+    for (const deco::CodeWord &code : deco::kTcoefCodes) {
+        if (code.value >= 4096 || ((code.value >> 4) & 0xFF) > 1) continue;
+        w.code(code.bits).bits(events & 1, 1);
+        if (++events % 5 == 0) escape(w, 0, 0, 256 - events);
+    }
+    w.code("0111 1");  // LAST 1, RUN 0, LEVEL -1
+    for (int i = 0; i < 8; ++i) w.byte(0xA5);
+    const std::int32_t whole = std::int32_t(w.bytes().size());
+    for (const int quantiser : {4, 7}) {
+        for (std::int32_t length = 0; length <= whole; ++length) {
+            deco_test::load_bits(player_, w);
+            player_->quantiser = quantiser;
+            player_->cursor.length = length;
+            deco::clear_blocks(player_);
+            decode_checked(player_, player_->cursor.coefBlocks[3], quantiser);
+            const std::int32_t checkedPos = player_->cursor.bitPos;
+            const std::int32_t checkedEnd = player_->endOfData;
+
+            player_->cursor.bitPos = 0;
+            player_->endOfData = 0;
+            deco::decode_block_coefs(player_, 2, 1);
+            SCOPED_TRACE("length " + std::to_string(length) + ", quantiser " + std::to_string(quantiser));
+            EXPECT_EQ(player_->cursor.bitPos, checkedPos);
+            EXPECT_EQ(player_->endOfData, checkedEnd);
+            for (int i = 0; i < 64; ++i) EXPECT_EQ(block()[i], player_->cursor.coefBlocks[3][i]) << "index " << i;
+        }
+    }
+}
+
 TEST_F(CoefficientTest, IntraDcValues) {
     struct Case {
         int d, value;
@@ -141,7 +207,7 @@ TEST_F(CoefficientTest, IntraDcValues) {
         BitWriter w;
         w.byte(std::uint8_t(c.d)).byte(0xFF);
         deco_test::load_bits(player_, w);
-        deco::clear_block(player_, 4);
+        deco::clear_blocks(player_);
         deco::read_intra_dc(player_, 4);
         EXPECT_EQ(player_->cursor.bitPos, 8);
         EXPECT_EQ(player_->cursor.coefBlocks[4][0], c.value) << c.d;

@@ -94,9 +94,10 @@ inline constexpr TableShape kCbpyShape{0, 6, 0, 0};
 inline constexpr TableShape kMvdShapeA{1, 12, 2, 8};
 inline constexpr TableShape kMvdShapeB{1, 12, 32, 2};
 inline constexpr TableShape kMvdShapeC{1, 12, 5, 0};
-inline constexpr TableShape kTcoefShape1{0, 12, 16, 5};
-inline constexpr TableShape kTcoefShape2{0, 12, 32, 2};
-inline constexpr TableShape kTcoefShape3{0, 12, 8, 0};
+// TCOEF codes of up to 10 bits in one table, so that the common codes take
+// no branch on their length.
+inline constexpr TableShape kTcoefShapeShort{0, 12, 32, 2};
+inline constexpr TableShape kTcoefShapeLong{0, 12, 8, 0};
 
 inline constexpr auto kMcbpcIntraTable = derive_table<32>(kMcbpcIntraCodes, kMcbpcIntraShape);
 inline constexpr auto kMcbpcInterTable = derive_table<256>(kMcbpcInterCodes, kMcbpcInterShape);
@@ -104,9 +105,8 @@ inline constexpr auto kCbpyTable = derive_table<48>(kCbpyCodes, kCbpyShape);
 inline constexpr auto kMvdTableA = derive_table<14>(kMvdCodes, kMvdShapeA);
 inline constexpr auto kMvdTableB = derive_table<96>(kMvdCodes, kMvdShapeB);
 inline constexpr auto kMvdTableC = derive_table<123>(kMvdCodes, kMvdShapeC);
-inline constexpr auto kTcoefTable1 = derive_table<112>(kTcoefCodes, kTcoefShape1);
-inline constexpr auto kTcoefTable2 = derive_table<96>(kTcoefCodes, kTcoefShape2);
-inline constexpr auto kTcoefTable3 = derive_table<120>(kTcoefCodes, kTcoefShape3);
+inline constexpr auto kTcoefTableShort = derive_table<992>(kTcoefCodes, kTcoefShapeShort);
+inline constexpr auto kTcoefTableLong = derive_table<120>(kTcoefCodes, kTcoefShapeLong);
 
 // Every pattern has exactly one code, apart from the patterns that begin
 // with no code: 000000 of intra MCBPC, 000000000 of inter MCBPC, 000000 and
@@ -116,16 +116,14 @@ static_assert(empty_entries(kMcbpcInterTable) == 1 && kMcbpcInterTable[0].length
 static_assert(empty_entries(kCbpyTable) == 2 && kCbpyTable[0].length == 0 && kCbpyTable[1].length == 0);
 static_assert(empty_entries(kMvdTableA) == 0 && empty_entries(kMvdTableB) == 0 &&
               empty_entries(kMvdTableC) == 0);
-static_assert(empty_entries(kTcoefTable1) == 0 && empty_entries(kTcoefTable2) == 0 &&
-              empty_entries(kTcoefTable3) == 0);
+static_assert(empty_entries(kTcoefTableShort) == 0 && empty_entries(kTcoefTableLong) == 0);
 static_assert(ambiguous_entries<32>(kMcbpcIntraCodes, kMcbpcIntraShape) == 0);
 static_assert(ambiguous_entries<256>(kMcbpcInterCodes, kMcbpcInterShape) == 0);
 static_assert(ambiguous_entries<48>(kCbpyCodes, kCbpyShape) == 0);
 static_assert(ambiguous_entries<14>(kMvdCodes, kMvdShapeA) == 0);
 static_assert(ambiguous_entries<96>(kMvdCodes, kMvdShapeB) == 0);
 static_assert(ambiguous_entries<123>(kMvdCodes, kMvdShapeC) == 0);
-static_assert(ambiguous_entries<112>(kTcoefCodes, kTcoefShape1) == 0);
-static_assert(ambiguous_entries<96>(kTcoefCodes, kTcoefShape2) == 0);
-static_assert(ambiguous_entries<120>(kTcoefCodes, kTcoefShape3) == 0);
+static_assert(ambiguous_entries<992>(kTcoefCodes, kTcoefShapeShort) == 0);
+static_assert(ambiguous_entries<120>(kTcoefCodes, kTcoefShapeLong) == 0);
 
 }  // namespace deco

@@ -39,8 +39,10 @@ constexpr int kWeightingOn = 1;
 
 }  // namespace
 
-void clear_block(DecoPlayer *player, int k) {
-    std::memset(player->cursor.coefBlocks[k], 0, sizeof player->cursor.coefBlocks[k]);
+// One fill over the six blocks: a per-block fill of 128 bytes costs about
+// as much as this one.
+void clear_blocks(DecoPlayer *player) {
+    std::memset(player->cursor.coefBlocks, 0, 6 * sizeof player->cursor.coefBlocks[0]);
 }
 
 void read_intra_dc(DecoPlayer *player, int k) {
@@ -50,6 +52,70 @@ void read_intra_dc(DecoPlayer *player, int k) {
     player->cursor.coefBlocks[k][0] = std::int16_t(8 * d);
 }
 
+namespace {
+
+struct Event {
+    std::int32_t last, run, magnitude;
+    bool negative;
+};
+
+void read_escape_fields(DecoPlayer *player, Event &e) {
+    e.last = std::int32_t(get_bits(player, 1)) != 0;
+    e.run = std::int32_t(get_bits(player, 6));
+    const std::int32_t l = std::int32_t(get_bits(player, 8));
+    e.negative = l >= 128;
+    e.magnitude = e.negative ? 256 - l : l;
+}
+
+// One event through the checked reads, which see the end of the data.
+bool read_event_checked(DecoPlayer *player, Event &e) {
+    const std::int32_t symbol = read_tcoef(player);
+    if (symbol == kNoCode) return false;
+    if (symbol == kTcoefEscape) {
+        read_escape_fields(player, e);
+        return true;
+    }
+    e.last = symbol >> 12;
+    e.run = (symbol >> 4) & 0xFF;
+    e.magnitude = symbol & 15;
+    e.negative = get_bit(player) != 0;
+    return true;
+}
+
+// Reads one event at pos and advances pos past it; false at a pattern that
+// is no code. While the code and its sign bit start at most two bytes on,
+// where no read can reach the end of the data, one look-ahead serves both
+// and the position stays in a register. The unsigned comparison sends a
+// negative position to the checked reads, as show_bits treats it.
+inline bool read_event(DecoPlayer *player, std::int32_t &pos, Event &e) {
+    const std::uint32_t byte = std::uint32_t(pos) >> 3;
+    if (byte + 2 > std::uint32_t(player->cursor.length)) {
+        player->cursor.bitPos = pos;
+        const bool found = read_event_checked(player, e);
+        pos = player->cursor.bitPos;
+        return found;
+    }
+    // At least 25 valid bits: the longest code (12) and its sign fit.
+    const std::uint32_t window = load_be32(player->cursor.data + byte) << (pos & 7);
+    const std::uint32_t b = window >> 20;
+    if (b < 8) return false;
+    const VlcEntry &entry = tcoef_entry(b);
+    if (entry.value == kTcoefEscape) {
+        player->cursor.bitPos = pos + entry.length;
+        read_escape_fields(player, e);
+        pos = player->cursor.bitPos;
+        return true;
+    }
+    e.last = entry.value >> 12;
+    e.run = (entry.value >> 4) & 0xFF;
+    e.magnitude = entry.value & 15;
+    e.negative = ((window >> (31 - entry.length)) & 1) != 0;
+    pos += entry.length + 1;
+    return true;
+}
+
+}  // namespace
+
 void decode_block_coefs(DecoPlayer *player, int k, int inter) {
     std::int16_t *block = player->cursor.coefBlocks[k];
     const std::int32_t qp = player->quantiser;
@@ -57,36 +123,25 @@ void decode_block_coefs(DecoPlayer *player, int k, int inter) {
     const std::int32_t evenCorrection = (qp & 1) ? 0 : 1;
     const bool weighted = !inter && player->weightMode == kWeightingOn;
     std::int32_t p = inter ? 0 : 1;
-    for (;;) {
-        const std::int32_t symbol = read_tcoef(player);
-        if (symbol == kNoCode) return;
-        std::int32_t last, run, magnitude;
-        bool negative;
-        if (symbol == kTcoefEscape) {
-            last = std::int32_t(get_bits(player, 1)) != 0;
-            run = std::int32_t(get_bits(player, 6));
-            const std::int32_t l = std::int32_t(get_bits(player, 8));
-            negative = l >= 128;
-            magnitude = negative ? 256 - l : l;
-        } else {
-            last = symbol >> 12;
-            run = (symbol >> 4) & 0xFF;
-            magnitude = symbol & 15;
-            negative = get_bit(player) != 0;
-        }
-        p += run;
-        if (p > 63) return;
-        std::int32_t rec = qp * (2 * magnitude + 1) - evenCorrection;
-        if (negative) rec = -rec;
+    std::int32_t pos = player->cursor.bitPos;
+    Event e;
+    while (read_event(player, pos, e)) {
+        p += e.run;
+        if (p > 63) break;
+        std::int32_t rec = qp * (2 * e.magnitude + 1) - evenCorrection;
+        // Without a branch: the sign bit is a coin toss to the predictor.
+        const std::int32_t flip = -std::int32_t(e.negative);
+        rec = (rec ^ flip) - flip;
         if (weighted) {
             rec = (rec * kIntraWeights[p] + 6) >> 4;
             if (rec < -2048) rec = -2048;
             if (rec > 2047) rec = 2047;
         }
         block[kZigzag[p]] = std::int16_t(rec);
-        if (last) return;
+        if (e.last) break;
         ++p;
     }
+    player->cursor.bitPos = pos;
 }
 
 }  // namespace deco

@@ -4,7 +4,8 @@
 
 namespace deco {
 
-void clear_block(DecoPlayer *player, int k);
+// Blocks 0..5, the blocks of one macroblock.
+void clear_blocks(DecoPlayer *player);
 void read_intra_dc(DecoPlayer *player, int k);
 void decode_block_coefs(DecoPlayer *player, int k, int inter);
 

@@ -138,8 +138,8 @@ void reconstruct_macroblock(DecoPlayer *player, std::int32_t x, std::int32_t y, 
 
 void decode_coefficients(DecoPlayer *player, int row, int column, std::int32_t pattern) {
     const bool intra = is_intra(player->mbTypes[row + 1][column + 1]);
+    clear_blocks(player);
     for (int k = 0; k < 6; ++k) {
-        clear_block(player, k);
         if (intra) read_intra_dc(player, k);
         if (pattern & (1 << (5 - k))) decode_block_coefs(player, k, intra ? 0 : 1);
     }

@@ -58,10 +58,8 @@ std::int32_t read_mvd(DecoPlayer *player) {
 
 std::int32_t read_tcoef(DecoPlayer *player) {
     const std::uint32_t b = show_bits(player, 12);
-    if (b >= 512) return take(player, kTcoefTable1[(b >> 5) - 16]);
-    if (b >= 128) return take(player, kTcoefTable2[(b >> 2) - 32]);
-    if (b >= 8) return take(player, kTcoefTable3[b - 8]);
-    return kNoCode;
+    if (b < 8) return kNoCode;
+    return take(player, tcoef_entry(b));
 }
 
 }  // namespace deco

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "deco/deco.h"
+#include "video/code_tables.h"
 
 namespace deco {
 
@@ -20,5 +21,11 @@ std::int32_t read_mvd(DecoPlayer *player);
 // TCOEF without its sign bit: 4096 x LAST + 16 x RUN + |LEVEL|, 7167 for
 // ESCAPE, -1 when the next nine bits are 0.
 std::int32_t read_tcoef(DecoPlayer *player);
+
+// The TCOEF code that begins the 12-bit look-ahead b, for 8 <= b < 4096.
+inline const VlcEntry &tcoef_entry(std::uint32_t b) {
+    if (b >= 128) return kTcoefTableShort[(b >> 2) - 32];
+    return kTcoefTableLong[b - 8];
+}
 
 }  // namespace deco

@@ -12,7 +12,11 @@ inline std::int32_t take(DecoPlayer *player, const VlcEntry &entry) {
 }
 }  // namespace
 
-std::int32_t read_mcbpc_i(DecoPlayer *player) {
+namespace {
+// Both MCBPC sets share stuffing (0000 0000 1) and a one-bit code 1; the
+// rest is looked up by the nine look-ahead bits shifted to the table's index.
+inline std::int32_t read_mcbpc(DecoPlayer *player, const VlcEntry *table, int indexShift,
+                               std::int32_t oneBitValue) {
     const std::uint32_t v = show_bits(player, 9);
     if (v == 1) {
         skip_bits(player, 9);
@@ -20,23 +24,17 @@ std::int32_t read_mcbpc_i(DecoPlayer *player) {
     }
     if (v >= 256) {
         skip_bits(player, 1);
-        return 3;
+        return oneBitValue;
     }
-    return take(player, kMcbpcIntraTable[v >> 3]);
+    return take(player, table[v >> indexShift]);
 }
+}  // namespace
 
-std::int32_t read_mcbpc_p(DecoPlayer *player) {
-    const std::uint32_t v = show_bits(player, 9);
-    if (v == 1) {
-        skip_bits(player, 9);
-        return kMcbpcStuffing;
-    }
-    if (v >= 256) {
-        skip_bits(player, 1);
-        return 0;
-    }
-    return take(player, kMcbpcInterTable[v]);
-}
+// The one-bit code is INTRA with no chroma coded.
+std::int32_t read_mcbpc_i(DecoPlayer *player) { return read_mcbpc(player, kMcbpcIntraTable.data(), 3, 3); }
+
+// The one-bit code is INTER with no chroma coded.
+std::int32_t read_mcbpc_p(DecoPlayer *player) { return read_mcbpc(player, kMcbpcInterTable.data(), 0, 0); }
 
 std::int32_t read_cbpy(DecoPlayer *player) {
     const std::uint32_t v = show_bits(player, 6);

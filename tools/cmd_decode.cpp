@@ -18,7 +18,7 @@
 #include "font.h"
 #include "media_writers.h"
 #include "stream_file.h"
-#include "unit_inspect.h"
+#include "unit_reader.h"
 
 namespace dtool {
 

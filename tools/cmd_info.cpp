@@ -9,7 +9,7 @@
 
 #include "commands.h"
 #include "stream_file.h"
-#include "unit_inspect.h"
+#include "unit_reader.h"
 
 namespace dtool {
 

@@ -5,7 +5,7 @@
 
 #include "support/bit_writer.h"
 #include "unit_builder.h"
-#include "unit_inspect.h"
+#include "unit_reader.h"
 
 namespace {
 

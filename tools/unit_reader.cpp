@@ -1,4 +1,4 @@
-#include "unit_inspect.h"
+#include "unit_reader.h"
 
 #include "bits.h"
 #include "h263_stream.h"

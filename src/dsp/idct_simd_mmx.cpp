@@ -4,42 +4,21 @@
 #include "dsp/idct_simd.h"
 
 #if DECO_IDCT_HAVE_MMX
-#include <cstring>
 
 #include "dsp/idct_simd_tables.h"
 
-// On x86-64, GCC carries 64-bit vector code in XMM registers while SSE2 is
-// on; without it, for this code only, it uses the MMX registers themselves.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define DECO_IDCT_REAL_MMX 1
-#else
-#define DECO_IDCT_REAL_MMX 0
-#endif
-#if DECO_IDCT_REAL_MMX
-#pragma GCC push_options
-#pragma GCC target("no-sse2")
-#endif
-#include <mmintrin.h>
+#include "dsp/idct_simd_mmx_registers.h"
 
 namespace deco {
 namespace {
-
-// Through memcpy: the block need not be 8-byte aligned.
-__m64 load(const void *p) {
-    __m64 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-void store(void *p, __m64 v) { std::memcpy(p, &v, sizeof v); }
 
 // [v1, v0] from the two 32-bit lanes [v0, v1].
 __m64 swap_lanes32(__m64 v) { return _mm_unpacklo_pi32(_mm_srli_si64(v, 32), v); }
 
 void row_mmx(std::int16_t *row, int i) {
     const std::int16_t(*coef)[8] = kIdctMaddRows.coef[kIdctRowGroup[i]];
-    const __m64 lo = load(row);      // x0 x1 x2 x3
-    const __m64 hi = load(row + 4);  // x4 x5 x6 x7
+    const __m64 lo = mmx_load(row);      // x0 x1 x2 x3
+    const __m64 hi = mmx_load(row + 4);  // x4 x5 x6 x7
     const __m64 t0 = _mm_unpacklo_pi16(lo, hi);    // x0 x4 x1 x5
     const __m64 t1 = _mm_unpackhi_pi16(lo, hi);    // x2 x6 x3 x7
     const __m64 even = _mm_unpacklo_pi16(t0, t1);  // x0 x2 x4 x6
@@ -48,34 +27,34 @@ void row_mmx(std::int16_t *row, int i) {
     const __m64 x46 = _mm_unpackhi_pi32(even, even);
     const __m64 x13 = _mm_unpacklo_pi32(odd, odd);
     const __m64 x57 = _mm_unpackhi_pi32(odd, odd);
-    const __m64 bias = load(kIdctRowBiasLanes.lanes[i]);
+    const __m64 bias = mmx_load(kIdctRowBiasLanes.lanes[i]);
 
-    const __m64 a01 = _mm_add_pi32(_mm_add_pi32(_mm_madd_pi16(x02, load(coef[kPairX0X2])),
-                                                _mm_madd_pi16(x46, load(coef[kPairX4X6]))),
+    const __m64 a01 = _mm_add_pi32(_mm_add_pi32(_mm_madd_pi16(x02, mmx_load(coef[kPairX0X2])),
+                                                _mm_madd_pi16(x46, mmx_load(coef[kPairX4X6]))),
                                    bias);
-    const __m64 a23 = _mm_add_pi32(_mm_add_pi32(_mm_madd_pi16(x02, load(coef[kPairX0X2] + 4)),
-                                                _mm_madd_pi16(x46, load(coef[kPairX4X6] + 4))),
+    const __m64 a23 = _mm_add_pi32(_mm_add_pi32(_mm_madd_pi16(x02, mmx_load(coef[kPairX0X2] + 4)),
+                                                _mm_madd_pi16(x46, mmx_load(coef[kPairX4X6] + 4))),
                                    bias);
-    const __m64 b01 = _mm_add_pi32(_mm_madd_pi16(x13, load(coef[kPairX1X3])),
-                                   _mm_madd_pi16(x57, load(coef[kPairX5X7])));
-    const __m64 b23 = _mm_add_pi32(_mm_madd_pi16(x13, load(coef[kPairX1X3] + 4)),
-                                   _mm_madd_pi16(x57, load(coef[kPairX5X7] + 4)));
+    const __m64 b01 = _mm_add_pi32(_mm_madd_pi16(x13, mmx_load(coef[kPairX1X3])),
+                                   _mm_madd_pi16(x57, mmx_load(coef[kPairX5X7])));
+    const __m64 b23 = _mm_add_pi32(_mm_madd_pi16(x13, mmx_load(coef[kPairX1X3] + 4)),
+                                   _mm_madd_pi16(x57, mmx_load(coef[kPairX5X7] + 4)));
 
     const __m64 y01 = _mm_srai_pi32(_mm_add_pi32(a01, b01), 11);
     const __m64 y23 = _mm_srai_pi32(_mm_add_pi32(a23, b23), 11);
     const __m64 y54 = _mm_srai_pi32(_mm_sub_pi32(a23, b23), 11);
     const __m64 y76 = _mm_srai_pi32(_mm_sub_pi32(a01, b01), 11);
-    store(row, _mm_packs_pi32(y01, y23));
-    store(row + 4, _mm_packs_pi32(swap_lanes32(y54), swap_lanes32(y76)));
+    mmx_store(row, _mm_packs_pi32(y01, y23));
+    mmx_store(row + 4, _mm_packs_pi32(swap_lanes32(y54), swap_lanes32(y76)));
 }
 
 void columns4_mmx(std::int16_t *top) {
-    const __m64 t1 = load(kIdctColumnConstants.t1);
-    const __m64 t2 = load(kIdctColumnConstants.t2);
-    const __m64 t3 = load(kIdctColumnConstants.t3);
-    const __m64 c4 = load(kIdctColumnConstants.c4);
-    const __m64 x0 = load(top), x1 = load(top + 8), x2 = load(top + 16), x3 = load(top + 24);
-    const __m64 x4 = load(top + 32), x5 = load(top + 40), x6 = load(top + 48), x7 = load(top + 56);
+    const __m64 t1 = mmx_load(kIdctColumnConstants.t1);
+    const __m64 t2 = mmx_load(kIdctColumnConstants.t2);
+    const __m64 t3 = mmx_load(kIdctColumnConstants.t3);
+    const __m64 c4 = mmx_load(kIdctColumnConstants.c4);
+    const __m64 x0 = mmx_load(top), x1 = mmx_load(top + 8), x2 = mmx_load(top + 16), x3 = mmx_load(top + 24);
+    const __m64 x4 = mmx_load(top + 32), x5 = mmx_load(top + 40), x6 = mmx_load(top + 48), x7 = mmx_load(top + 56);
 
     const __m64 tp17 = _mm_adds_pi16(_mm_mulhi_pi16(x7, t1), x1);
     const __m64 tm17 = _mm_subs_pi16(_mm_mulhi_pi16(x1, t1), x7);
@@ -100,14 +79,14 @@ void columns4_mmx(std::int16_t *top) {
     const __m64 a1 = _mm_adds_pi16(tm04, tm26);
     const __m64 a2 = _mm_subs_pi16(tm04, tm26);
 
-    store(top, _mm_srai_pi16(_mm_adds_pi16(a0, b0), 6));
-    store(top + 8, _mm_srai_pi16(_mm_adds_pi16(a1, b1), 6));
-    store(top + 16, _mm_srai_pi16(_mm_adds_pi16(a2, b2), 6));
-    store(top + 24, _mm_srai_pi16(_mm_adds_pi16(a3, b3), 6));
-    store(top + 32, _mm_srai_pi16(_mm_subs_pi16(a3, b3), 6));
-    store(top + 40, _mm_srai_pi16(_mm_subs_pi16(a2, b2), 6));
-    store(top + 48, _mm_srai_pi16(_mm_subs_pi16(a1, b1), 6));
-    store(top + 56, _mm_srai_pi16(_mm_subs_pi16(a0, b0), 6));
+    mmx_store(top, _mm_srai_pi16(_mm_adds_pi16(a0, b0), 6));
+    mmx_store(top + 8, _mm_srai_pi16(_mm_adds_pi16(a1, b1), 6));
+    mmx_store(top + 16, _mm_srai_pi16(_mm_adds_pi16(a2, b2), 6));
+    mmx_store(top + 24, _mm_srai_pi16(_mm_adds_pi16(a3, b3), 6));
+    mmx_store(top + 32, _mm_srai_pi16(_mm_subs_pi16(a3, b3), 6));
+    mmx_store(top + 40, _mm_srai_pi16(_mm_subs_pi16(a2, b2), 6));
+    mmx_store(top + 48, _mm_srai_pi16(_mm_subs_pi16(a1, b1), 6));
+    mmx_store(top + 56, _mm_srai_pi16(_mm_subs_pi16(a0, b0), 6));
 }
 
 }  // namespace

@@ -5,11 +5,13 @@ else()
   set(DECO_X86 OFF)
 endif()
 
-# Warnings for the project's own code.
+# Warnings for the project's own code; errors with DECO_WERROR (the test
+# scripts turn it on; a user's build should not fail on a newer compiler's
+# new warning).
 function(deco_warnings target)
   if(MSVC)
-    target_compile_options(${target} PRIVATE /W4)
+    target_compile_options(${target} PRIVATE /W4 $<$<BOOL:${DECO_WERROR}>:/WX>)
   else()
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter $<$<BOOL:${DECO_WERROR}>:-Werror>)
   endif()
 endfunction()

@@ -70,8 +70,9 @@ TEST(CpuFeatures, FlagsFromMadeUpProcessors) {
     g_fakeLeaves.clear();
 }
 
-// What the kernel reports for the first processor: vendor and flag words.
-bool read_cpuinfo(std::string &vendor, std::set<std::string> &flags) {
+// What the kernel reports for the first processor: vendor and flag words
+// (x86 only; other processors have no CPUID to compare).
+[[maybe_unused]] bool read_cpuinfo(std::string &vendor, std::set<std::string> &flags) {
     std::ifstream in("/proc/cpuinfo");
     std::string line;
     bool haveFlags = false;

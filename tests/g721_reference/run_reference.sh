@@ -2,7 +2,7 @@
 # Encodes test signals with ffmpeg's G.726 32 kbit/s encoder, decodes the same
 # bytes with SoX's G.721 decoder and with ours, and compares the samples.
 # Exits 77 (skipped) when ffmpeg or sox is missing; speech is added when
-# espeak-ng is there.
+# espeak-ng is there. DECO_EMULATOR, when set, runs the tool (a cross build).
 set -euo pipefail
 tool=$1
 work=$2
@@ -45,7 +45,7 @@ else
 fi
 
 for name in "${names[@]}"; do
-  "$tool" wrap "$work/$name.g721" "$work/$name.au"
+  ${DECO_EMULATOR:-} "$tool" wrap "$work/$name.g721" "$work/$name.au"
   sox "$work/$name.au" -t raw -e signed-integer -b 16 -L "$work/$name.s16"
-  "$tool" compare "$work/$name.g721" "$work/$name.s16"
+  ${DECO_EMULATOR:-} "$tool" compare "$work/$name.g721" "$work/$name.s16"
 done

@@ -25,20 +25,22 @@ void write_intra_macroblock(BitWriter &w, std::mt19937 &random, bool withAc) {
     }
 }
 
-void write_inter_macroblock(BitWriter &w, std::mt19937 &random, bool notCoded) {
+void write_inter_macroblock(BitWriter &w, std::mt19937 &random, bool notCoded, bool inter4v) {
     const unsigned kind = notCoded ? 0 : random() % 4;
     if (kind == 0) {
         w.code("1");  // COD: not coded
         return;
     }
     w.code("0");   // COD: coded
-    w.code("1");   // MCBPC: INTER, no chroma coded
+    w.code(inter4v ? "010" : "1");  // MCBPC: INTER4V or INTER, no chroma coded
     if (kind == 3) {
         w.code("0101");  // CBPY inter 0101: Y2 and Y4 coded
     } else {
         w.code("11");    // CBPY inter 0000
     }
-    w.code(kMvdCodes[random() % 5]).code(kMvdCodes[random() % 5]);
+    for (int vector = 0; vector < (inter4v ? 4 : 1); ++vector) {
+        w.code(kMvdCodes[random() % 5]).code(kMvdCodes[random() % 5]);
+    }
     if (kind == 3) {
         for (int block = 0; block < 2; ++block) w.code("0111").bit(random() & 1);
     }
@@ -85,7 +87,7 @@ std::vector<Unit> make_synthetic_stream(const SyntheticStreamOptions &o) {
                 write_intra_macroblock(w, random, random() % 3 == 0);
             } else {
                 const bool bottomRow = mb >= macroblocks - columns;
-                write_inter_macroblock(w, random, bottomRow && o.bottomRowNotCoded);
+                write_inter_macroblock(w, random, bottomRow && o.bottomRowNotCoded, o.inter4v);
             }
         }
         write_trailer(w, o, random, picture);

@@ -21,6 +21,8 @@ struct SyntheticStreamOptions {
     // area, whose ADPCM samples depend on the order in which all channels'
     // frames were decoded.
     bool bottomRowNotCoded = true;
+    // Coded inter macroblocks carry four block vectors (INTER4V).
+    bool inter4v = false;
     std::uint32_t seed = 1;
 };
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of scripts/debian-packages.txt that are
 # missing. As root it installs them; otherwise it prints the command to run.
+# Does nothing when DECO_DEPS_CHECKED is 1 (a calling script has run it).
 set -euo pipefail
+[ "${DECO_DEPS_CHECKED:-0}" = 1 ] && exit 0
 here=$(cd "$(dirname "$0")" && pwd)
 mapfile -t wanted < <(grep -v -e '^#' -e '^[[:space:]]*$' "$here/debian-packages.txt")
 needs_i386=0

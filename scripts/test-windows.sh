@@ -13,7 +13,7 @@ mkdir -p "$out"
 
 echo "== windows: build deco.dll =="
 cmake -S . -B "$out/win32" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-mingw-i686.cmake" \
-  -DCMAKE_BUILD_TYPE=Release >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DDECO_WERROR=ON >/dev/null
 cmake --build "$out/win32" -j "$jobs"
 dll="$out/win32/bin/deco.dll"
 host_exe="$out/win32/bin/deco_host_test.exe"
@@ -50,7 +50,7 @@ done
 echo "== windows: Linux builds of the host test =="
 linux_build() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DDECO_BUILD_BENCH=OFF -DDECO_BUILD_TOOLS=OFF "$@" >/dev/null
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DDECO_WERROR=ON -DDECO_BUILD_BENCH=OFF -DDECO_BUILD_TOOLS=OFF "$@" >/dev/null
   cmake --build "$dir" -j "$jobs" --target deco deco_host_test make_test_streams
 }
 linux_build "$out/linux64"

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds and tests every configuration: Release 64-bit, Release 32-bit and
-# Debug with AddressSanitizer and UndefinedBehaviorSanitizer; then the tests
-# where threads meet under ThreadSanitizer, the Windows DLL under Wine, a
-# Valgrind run of the sample decode, and each fuzz target for FUZZ_SECONDS.
+# Builds and tests every configuration, warnings being errors: Release 64-bit,
+# Release 32-bit and Debug with AddressSanitizer and UndefinedBehaviorSanitizer;
+# then the tests where threads meet under ThreadSanitizer (clang), the Windows
+# DLL under Wine, the aarch64 build under qemu-user, a Valgrind run of the
+# sample decode, and the fuzz gate (corpus replay and fixed-seed runs).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 bash scripts/install-deps.sh
+export DECO_DEPS_CHECKED=1
 jobs=$(nproc)
 
 # Tests to run, as a ctest regular expression; all when empty.
@@ -14,7 +16,7 @@ only=""
 run_config() {
   local name=$1; shift
   echo "== $name =="
-  cmake -S . -B "build-$name" "$@" >/dev/null
+  cmake -S . -B "build-$name" -DDECO_WERROR=ON "$@" >/dev/null
   cmake --build "build-$name" -j "$jobs"
   ctest --test-dir "build-$name" -j "$jobs" --output-on-failure --timeout 600 ${only:+-R "$only"}
 }
@@ -26,12 +28,15 @@ run_config sanitize -DCMAKE_BUILD_TYPE=Debug -DDECO_BUILD_BENCH=OFF \
   "-DCMAKE_C_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
   "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 only='^(Audio|Alsa\.|Threads\.)'
-run_config tsan -DCMAKE_BUILD_TYPE=Debug -DDECO_BUILD_BENCH=OFF -DDECO_BUILD_TOOLS=OFF \
+run_config tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DDECO_BUILD_BENCH=OFF -DDECO_BUILD_TOOLS=OFF \
   "-DCMAKE_C_FLAGS=-fsanitize=thread -fno-omit-frame-pointer" \
   "-DCMAKE_CXX_FLAGS=-fsanitize=thread -fno-omit-frame-pointer"
 only=""
 echo "== windows =="
 bash scripts/test-windows.sh
+echo "== aarch64 =="
+bash scripts/test-aarch64.sh build-release64
 echo "== valgrind =="
 bash scripts/valgrind.sh build-release64
 echo "== fuzzing =="

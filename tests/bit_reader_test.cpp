@@ -92,6 +92,36 @@ TEST(BitReader, TwelveZerosThenOnesStopTheSearchBeforeTheEnd) {
     EXPECT_EQ(reader->endOfData, 0);
 }
 
+// The search moves by more than one bit where it can; it must stop where a
+// search of one bit per step stops, from any start, in sparse bit patterns
+// full of near misses as in random ones.
+TEST(BitReader, SearchStopsWhereTheOneBitSearchStops) {
+    const auto one_bit_search = [](DecoPlayer *player) {
+        for (;;) {
+            const std::uint32_t value = deco::show_bits(player, 17);
+            if (value == deco::kEndOfDataValue) return 0;
+            if (value == 1) return 1;
+            deco::skip_bits(player, 1);
+        }
+    };
+    std::mt19937 random(18);
+    for (int trial = 0; trial < 200; ++trial) {
+        std::vector<std::uint8_t> unit(1 + random() % 40);
+        const unsigned density = 1 + trial % 8;  // one bit in so many is set
+        for (auto &byte : unit) {
+            for (int bit = 0; bit < 8; ++bit) byte = std::uint8_t(byte << 1 | (random() % (density * 3) == 0));
+        }
+        for (int start = 0; start < int(unit.size()) * 8 + 12; start += 1 + int(random() % 5)) {
+            const std::uint8_t after = std::uint8_t(random());
+            Reader fast(unit, after), slow(unit, after);
+            fast->cursor.bitPos = slow->cursor.bitPos = start;
+            ASSERT_EQ(deco::find_start_code(fast.get()), one_bit_search(slow.get())) << trial << " " << start;
+            ASSERT_EQ(fast->cursor.bitPos, slow->cursor.bitPos) << trial << " " << start;
+            ASSERT_EQ(fast->endOfData, slow->endOfData) << trial << " " << start;
+        }
+    }
+}
+
 TEST(BitReader, SearchWithoutPrefixRunsIntoTheEndAndGivesUpAfterFiftyOnePasses) {
     Reader reader(std::vector<std::uint8_t>(10, 0xFF), 0xFF);
     EXPECT_EQ(deco::find_start_code(reader.get()), 0);

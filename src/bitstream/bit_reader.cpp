@@ -1,6 +1,9 @@
 // Start-code searches over the channel's current unit.
 #include "bitstream/bit_reader.h"
 
+#include <algorithm>
+#include <bit>
+
 #include "video/picture_header.h"
 
 namespace deco {
@@ -14,11 +17,19 @@ constexpr int kPictureStartPasses = 51;            // one search and 50 retries
 }  // namespace
 
 int find_start_code(DecoPlayer *player) {
+    // The first bit position whose byte lies past the unit: the look-ahead
+    // there reads the end value.
+    const std::int32_t end = (player->cursor.length + 1) * 8;
     for (;;) {
         const std::uint32_t value = show_bits(player, kPrefixBits);
         if (value == kEndOfDataValue) return 0;
         if (value == kPrefixValue) return 1;
-        skip_bits(player, 1);
+        // Both stops begin with twelve 0 bits. A 1 among the next twelve bits
+        // lies in the first twelve of every look-ahead up to its own, so none
+        // of them stops: the search moves past it at once, as the bit-by-bit
+        // search would, but no further than the end.
+        const int step = value >= 32 ? std::countl_zero(value) - 14 : 1;
+        player->cursor.bitPos = std::min(player->cursor.bitPos + step, end);
     }
 }
 

@@ -53,9 +53,10 @@ inline std::uint32_t get_bits(DecoPlayer *player, int n) {
 // One bit; 31 past the end, so callers test for non-zero.
 inline std::uint32_t get_bit(DecoPlayer *player) { return get_bits(player, 1); }
 
-// Advances bit by bit to a start-code prefix (sixteen 0 bits and a 1).
-// Returns 1 with bitPos on the prefix, or 0 where the 17-bit look-ahead
-// reads 31 (end of data, or twelve 0 bits followed by five 1 bits).
+// Advances to the first bit position of a start-code prefix (sixteen 0
+// bits and a 1). Returns 1 with bitPos on the prefix, or 0 at the first
+// position where the 17-bit look-ahead reads 31 (end of data, or twelve 0
+// bits followed by five 1 bits).
 int find_start_code(DecoPlayer *player);
 
 // Finds the picture start of a unit and parses its header. Returns the

@@ -9,9 +9,12 @@
 
 namespace deco {
 
+#if !(defined(__x86_64__) || defined(_M_X64))
 namespace {
+// The EFLAGS bit that only a processor with CPUID lets software flip.
 constexpr std::uint32_t kEflagsId = 1u << 21;
 }
+#endif
 
 bool cpuid_supported() {
 #if defined(__x86_64__) || defined(_M_X64)

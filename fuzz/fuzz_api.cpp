@@ -11,6 +11,8 @@
 
 #include "deco/deco.h"
 #include "fuzz_input.h"
+#include "fuzz_library.h"
+#include "picture_check.h"
 
 namespace {
 
@@ -30,17 +32,10 @@ std::int32_t pick_count(FuzzInput &in) {
     return value < 0 ? value : value | 0x40000000;
 }
 
-void read_bytes(const std::uint8_t *p, std::size_t bytes) {
-    if (!p) return;
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < bytes; ++i) sum += p[i];
-    g_sink = sum;
-}
-
 // A handed-out picture spans 3 x W x H / 2 bytes of the channel's current size.
 void read_picture(std::int32_t index, const std::uint8_t *picture) {
     const DecoPlayer *record = Deco_GetParam(index);
-    if (picture && record) read_bytes(picture, std::size_t(3 * record->width * record->height / 2));
+    if (picture && record) check_picture(picture, std::size_t(3 * record->width * record->height / 2));
 }
 
 using Kernel = void(DECO_CALL *)(const std::uint8_t *, std::uint8_t *, std::int32_t, std::int32_t, std::int32_t);
@@ -86,8 +81,7 @@ void call_transform(FuzzInput &in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    static const bool started = Deco_Init() == 0;
-    if (!started) return 0;
+    if (!fuzz_library_start()) return 0;
     FuzzInput in{data, size};
     while (!in.empty()) {
         const std::int32_t index = pick_index(in);
@@ -175,6 +169,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             break;
         }
     }
-    for (int index = 0; index < 64; ++index) Deco_DeletePlayer(index);
+    fuzz_library_reset();
     return 0;
 }

@@ -1,26 +1,14 @@
 // The lifecycle calls with an allocation failure injected at a point the
 // input chooses. A call that fails must return its failure result and change
-// nothing; no block may leak; the library must stay usable.
+// nothing, and give back every heap block it took (counted by the heap, so no
+// leak checker scans the process per input; LeakSanitizer checks the rest at
+// exit); the library must stay usable.
 #include <cstdint>
 #include <cstdlib>
 
 #include "deco/deco.h"
 #include "fuzz_input.h"
 #include "platform/heap.h"
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#include <sanitizer/lsan_interface.h>
-#define DECO_LEAK_CHECK() __lsan_do_recoverable_leak_check()
-#endif
-#endif
-#if !defined(DECO_LEAK_CHECK) && defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#define DECO_LEAK_CHECK() __lsan_do_recoverable_leak_check()
-#endif
-#ifndef DECO_LEAK_CHECK
-#define DECO_LEAK_CHECK() 0
-#endif
 
 namespace {
 
@@ -30,12 +18,15 @@ void require(bool condition) {
 
 constexpr int kSizes[][2] = {{176, 144}, {352, 288}, {704, 576}, {16, 16}, {180, 100}};
 
-// Runs `call` with the allocation after `successes` successful ones failing.
+// Runs `call` with the allocation after `successes` successful ones failing;
+// when the call fails, it must have given back every block it took.
 template <typename Call>
 std::int32_t with_failure(long successes, Call call) {
+    const long blocks = deco::heap_blocks_in_use();
     deco::heap_fail_after(successes);
     const std::int32_t result = call();
     deco::heap_fail_after(-1);
+    if (result == -1) require(deco::heap_blocks_in_use() == blocks);
     return result;
 }
 
@@ -47,12 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (start & 1) {
         // A fresh start whose allocation number `start / 2` fails.
         Deco_Clear();
-        if (with_failure(start / 2, [] { return Deco_Init(); }) != 0) {
-            require(Deco_GetParam(0) == nullptr);
-            require(DECO_LEAK_CHECK() == 0);
-        }
+        require(deco::heap_blocks_in_use() == 0);
+        if (with_failure(start / 2, [] { return Deco_Init(); }) != 0) require(Deco_GetParam(0) == nullptr);
     }
     require(Deco_Init() == 0);
+    const long idle = deco::heap_blocks_in_use();
 
     while (!in.empty()) {
         const long failing = in.u8() % 8;
@@ -97,6 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::int32_t channel = Deco_CreatePlayer(176, 144, 25, 2, 1);
     require(channel >= 0);
     Deco_DeletePlayer(channel);
-    require(DECO_LEAK_CHECK() == 0);
+    require(deco::heap_blocks_in_use() == idle);
     return 0;
 }

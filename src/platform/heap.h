@@ -15,4 +15,9 @@ void heap_free(void *block);
 // call, so a caller can count the allocations of an operation.
 long heap_fail_after(long count);
 
+// Test and fuzz hook: the blocks heap_alloc has handed out that heap_free
+// has not taken back, so a caller can see that a failed call released all
+// it allocated without a leak checker's scan of the whole process.
+long heap_blocks_in_use();
+
 }  // namespace deco

@@ -9,6 +9,7 @@ namespace deco {
 namespace {
 std::atomic<long> g_failCountdown{-1};
 std::atomic<long> g_allocations{0};
+std::atomic<long> g_blocksInUse{0};
 }  // namespace
 
 bool heap_allocation_allowed() {
@@ -23,6 +24,10 @@ bool heap_allocation_allowed() {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
+
+void heap_count_block(int change) { g_blocksInUse.fetch_add(change, std::memory_order_relaxed); }
+
+long heap_blocks_in_use() { return g_blocksInUse.load(std::memory_order_relaxed); }
 
 long heap_fail_after(long count) {
     g_failCountdown.store(count, std::memory_order_relaxed);

@@ -8,4 +8,8 @@ namespace deco {
 // counted as made).
 bool heap_allocation_allowed();
 
+// Called with +1 for each block a heap_alloc hands out and -1 for each block
+// heap_free takes back.
+void heap_count_block(int change);
+
 }  // namespace deco

@@ -72,17 +72,19 @@ void *heap_alloc(std::size_t bytes) {
     if (base) {
         DECO_UNPOISON(base + kHeader, bytes);
         std::memset(base + kHeader, 0, bytes);
-        return base + kHeader;
+    } else {
+        base = static_cast<unsigned char *>(std::calloc(bytes + kHeader, 1));
+        if (!base) return nullptr;
+        std::memcpy(base, &bytes, sizeof bytes);
+        DECO_POISON(base, kHeader);
     }
-    base = static_cast<unsigned char *>(std::calloc(bytes + kHeader, 1));
-    if (!base) return nullptr;
-    std::memcpy(base, &bytes, sizeof bytes);
-    DECO_POISON(base, kHeader);
+    heap_count_block(1);
     return base + kHeader;
 }
 
 void heap_free(void *block) {
     if (!block) return;
+    heap_count_block(-1);
     unsigned char *base = static_cast<unsigned char *>(block) - kHeader;
     std::size_t bytes;
     DECO_UNPOISON(base, kHeader);

@@ -10,11 +10,15 @@ namespace deco {
 void *heap_alloc(std::size_t bytes) {
     if (!heap_allocation_allowed()) return nullptr;
     // A request of 0 bytes still yields a block, as on the other systems.
-    return HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes ? bytes : 1);
+    void *block = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes ? bytes : 1);
+    if (block) heap_count_block(1);
+    return block;
 }
 
 void heap_free(void *block) {
-    if (block) HeapFree(GetProcessHeap(), 0, block);
+    if (!block) return;
+    heap_count_block(-1);
+    HeapFree(GetProcessHeap(), 0, block);
 }
 
 }  // namespace deco

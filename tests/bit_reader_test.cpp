@@ -107,9 +107,11 @@ TEST(BitReader, SearchStopsWhereTheOneBitSearchStops) {
     std::mt19937 random(18);
     for (int trial = 0; trial < 200; ++trial) {
         std::vector<std::uint8_t> unit(1 + random() % 40);
-        const unsigned density = 1 + trial % 8;  // one bit in so many is set
+        // One bit in so many is set: from every other bit to runs of zeros
+        // longer than a look-ahead.
+        const unsigned density = 2 + trial % 10 * 4;
         for (auto &byte : unit) {
-            for (int bit = 0; bit < 8; ++bit) byte = std::uint8_t(byte << 1 | (random() % (density * 3) == 0));
+            for (int bit = 0; bit < 8; ++bit) byte = std::uint8_t(byte << 1 | (random() % density == 0));
         }
         for (int start = 0; start < int(unit.size()) * 8 + 12; start += 1 + int(random() % 5)) {
             const std::uint8_t after = std::uint8_t(random());

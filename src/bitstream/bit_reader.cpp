@@ -24,11 +24,12 @@ int find_start_code(DecoPlayer *player) {
         const std::uint32_t value = show_bits(player, kPrefixBits);
         if (value == kEndOfDataValue) return 0;
         if (value == kPrefixValue) return 1;
-        // Both stops begin with twelve 0 bits. A 1 among the next twelve bits
-        // lies in the first twelve of every look-ahead up to its own, so none
-        // of them stops: the search moves past it at once, as the bit-by-bit
-        // search would, but no further than the end.
-        const int step = value >= 32 ? std::countl_zero(value) - 14 : 1;
+        // Both stops begin with twelve 0 bits. The last 1 among the next
+        // twelve bits lies in the first twelve of every look-ahead up to its
+        // own, so none of them stops: the search moves past it at once, as
+        // the bit-by-bit search would, but no further than the end.
+        const std::uint32_t first12 = value >> 5;
+        const int step = first12 ? 12 - std::countr_zero(first12) : 1;
         player->cursor.bitPos = std::min(player->cursor.bitPos + step, end);
     }
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cmd_play.h"
 #include "commands.h"
 
 int main(int argc, char **argv) {
@@ -37,6 +38,9 @@ int main(int argc, char **argv) {
     importCmd->add_option("--rate", import.rate, "pictures per second")->required()->check(CLI::Range(1, 1000));
     importCmd->add_option("-o,--output", import.output, "stream file to write")->required();
 
+    dtool::PlayOptions play;
+    CLI::App *playCmd = dtool::add_play_command(app, play);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
@@ -48,6 +52,7 @@ int main(int argc, char **argv) {
     }
     if (*decodeCmd) return dtool::run_decode(decode);
     if (*infoCmd) return dtool::run_info(info);
+    if (*playCmd) return dtool::run_play(play);
     if (!dtool::parse_size(size, import.width, import.height)) {
         std::fprintf(stderr, "deco import: --size '%s' is not WxH\n", size.c_str());
         return 2;

@@ -199,6 +199,10 @@ int wall_open(Wall &wall, const WallConfig &config, std::string &error) {
     SDL_GetDisplayUsableBounds(0, &bounds);
     Rect size = window_for(wall.grid, maxW, maxH, bounds.w, bounds.h);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // Drawn on the display thread, so that its CPU time is measured; with
+    // SDL_RENDER_DRIVER=opengl a GPU draws (or, without one, Mesa's threads).
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     wall.window = SDL_CreateWindow("deco play", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
                                    SDL_WINDOW_RESIZABLE);
     if (wall.window) wall.renderer = SDL_CreateRenderer(wall.window, -1, 0);

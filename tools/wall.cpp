@@ -168,6 +168,7 @@ int wall_open(Wall &wall, const WallConfig &config, std::string &error) {
     wall.delay = config.delay;
     wall.slots = config.slots;
     wall.feeder.loop = config.loop;
+    wall.feeder.delay.store(config.delay);
     int maxW = 16, maxH = 16;
     for (std::size_t i = 0; i < config.streams.size(); ++i) {
         const StreamFile &s = *config.streams[i];

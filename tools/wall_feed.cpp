@@ -26,10 +26,12 @@ void put_unit(FeedChannel &feed, std::size_t unit) {
 
 // Decodes the units before the channel's offset with the ring off, so that
 // it starts from its stream's first picture, then gives it its ring empty.
-void catch_up(FeedChannel &feed) {
+// A channel without its ring ignores a new delay, so the delay is set again.
+void catch_up(Feeder &feeder, FeedChannel &feed) {
     std::size_t offset = std::min(feed.offset, feed.stream->units.size());
     for (std::size_t u = 0; u < offset; ++u) put_unit(feed, u);
     Deco_SetBufNum(feed.channel, feed.slots);
+    Deco_SetDelayNum(feed.channel, feeder.delay.load());
 }
 
 // Feeds every unit that is due; returns false when the stream has ended.
@@ -48,7 +50,7 @@ bool feed_due(Feeder &feeder, ThreadChannel &c, FeedClock::duration elapsed) {
 void feeding_thread(Feeder &feeder, std::vector<FeedChannel *> mine) {
     std::vector<ThreadChannel> channels;
     for (FeedChannel *feed : mine) {
-        catch_up(*feed);
+        catch_up(feeder, *feed);
         ThreadChannel c;
         c.feed = feed;
         c.next = std::min(feed->offset, feed->stream->units.size());

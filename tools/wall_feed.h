@@ -34,6 +34,8 @@ struct FeedChannel {
 struct Feeder {
     std::vector<std::unique_ptr<FeedChannel>> channels;
     bool loop = false;
+    // The playout delay for channels whose ring is installed after a change.
+    std::atomic<int> delay{0};
     std::vector<std::thread> threads;
     std::mutex mutex;
     std::condition_variable wake;

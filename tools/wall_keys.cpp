@@ -71,6 +71,7 @@ void wall_select(Wall &wall, int tile) {
 // A delay of slots - 1 or more would never hand out a picture again.
 void wall_set_delay(Wall &wall, int delay) {
     wall.delay = std::clamp(delay, 0, std::max(0, wall.slots - 2));
+    wall.feeder.delay.store(wall.delay);
     for (const Tile &tile : wall.tiles) Deco_SetDelayNum(tile.channel, wall.delay);
 }
 

@@ -63,10 +63,22 @@ Rect fit_rect(const Rect &cell, int pictureW, int pictureH) {
     return r;
 }
 
+namespace {
+
+// The cell k of n across size whose span [k * size / n, (k + 1) * size / n) holds p.
+int span_of(int p, int n, int size) {
+    int k = std::min(n - 1, p * n / size);
+    while (k > 0 && k * size / n > p) --k;
+    while (k + 1 < n && (k + 1) * size / n <= p) ++k;
+    return k;
+}
+
+}  // namespace
+
 int tile_at(const Grid &grid, int count, int windowW, int windowH, int x, int y) {
     if (x < 0 || y < 0 || x >= windowW || y >= windowH) return -1;
-    int column = std::min(grid.columns - 1, x * grid.columns / windowW);
-    int row = std::min(grid.rows - 1, y * grid.rows / windowH);
+    int column = span_of(x, grid.columns, windowW);
+    int row = span_of(y, grid.rows, windowH);
     int tile = row * grid.columns + column;
     return tile < count ? tile : -1;
 }

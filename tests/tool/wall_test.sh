@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# deco play under Xvfb: 4 channels of the sample, a screenshot checked
+# against the decoded pictures; and the one-line refusal without a display.
+#   wall_test.sh DECO CHECK SAMPLE WORKDIR
+# Exit status 77 (skipped) when Xvfb is missing.
+set -uo pipefail
+deco=$1 check=$2 sample=$3 work=$4
+command -v Xvfb >/dev/null || { echo "Xvfb is not installed"; exit 77; }
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+fail() { echo "FAIL: $*"; exit 1; }
+
+"$deco" decode "$sample" -o decoded || fail "decode"
+stem=decoded/$(basename "$sample" .dstream)
+
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$deco" play "$sample" --seconds 1 2>&1)
+status=$?
+[ $status -eq 1 ] || fail "without a display: exit $status, not 1"
+[ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] || fail "without a display, more than one line: $out"
+printf '%s\n' "$out" | grep -q 'no display' || fail "without a display: $out"
+
+# A screen smaller than the wall, so that the tiles are scaled down.
+exec 3> displayfd
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp >xvfb.log 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null' EXIT
+for _ in $(seq 100); do [ -s displayfd ] && break; sleep 0.1; done
+display=$(head -n 1 displayfd)
+[ -n "$display" ] || fail "Xvfb did not start: $(cat xvfb.log)"
+
+DISPLAY=:$display "$deco" play "$sample" --channels 4 --loop --seconds 3 --screenshot wall.png 2>play.log \
+  || fail "play: $(cat play.log)"
+cat play.log
+grep -q 'refused' play.log && ! grep -q '(0 refused)' play.log && fail "units refused"
+"$check" wall.png "$stem.y4m" "$stem.osd.jsonl" 4 2x2 || fail "the screenshot does not show the stream"

@@ -35,7 +35,13 @@ protected:
         }
         ASSERT_EQ(wall_open(wall, config, error), 0) << error;
         opened = true;
-        run_for(300);  // every channel has caught up and has its ring
+        // Every channel has caught up with its offset and has its ring.
+        ASSERT_TRUE(run_until([&] {
+            for (const auto &c : wall.feeder.channels) {
+                if (c->unitsFed.load() <= c->offset) return false;
+            }
+            return pictures_shown() > 0;
+        }));
     }
     void TearDown() override {
         if (opened) wall_close(wall);
@@ -60,6 +66,15 @@ protected:
         SDL_PushEvent(&e);
         run_for(30);
     }
+    // Runs the wall until done() holds, for at most 10 s.
+    template <typename Done> bool run_until(Done done) {
+        auto until = FeedClock::now() + std::chrono::seconds(10);
+        while (FeedClock::now() < until) {
+            if (done()) return true;
+            wall_frame(wall);
+        }
+        return done();
+    }
     void run_for(int ms) {
         auto until = FeedClock::now() + std::chrono::milliseconds(ms);
         while (FeedClock::now() < until && !wall.quit) wall_frame(wall);
@@ -82,19 +97,21 @@ protected:
 };
 
 TEST_F(WallKeys, SpacePausesFeedingAndTheRingDrains) {
-    EXPECT_GT(pictures_shown(), 0u);
     press(SDLK_SPACE);
-    run_for(100);
-    std::uint64_t fed = units_fed();
-    run_for(400);  // more than the delay of two pictures
-    EXPECT_EQ(units_fed(), fed);
+    // The rings drain: nothing is handed out for a while.
     std::uint64_t shown = pictures_shown();
-    run_for(200);
-    EXPECT_EQ(pictures_shown(), shown) << "a drained ring hands out nothing";
-    press(SDLK_SPACE);
+    ASSERT_TRUE(run_until([&] {
+        std::uint64_t before = shown;
+        run_for(300);
+        shown = pictures_shown();
+        return shown == before;
+    }));
+    std::uint64_t fed = units_fed();
     run_for(400);
-    EXPECT_GE(units_fed(), fed + kTiles * 5);
-    EXPECT_GT(pictures_shown(), shown);
+    EXPECT_EQ(units_fed(), fed);
+    EXPECT_EQ(pictures_shown(), shown);
+    press(SDLK_SPACE);
+    EXPECT_TRUE(run_until([&] { return units_fed() >= fed + kTiles * 5 && pictures_shown() > shown; }));
 }
 
 TEST_F(WallKeys, DelayKeysSetEveryChannelWithinTheRing) {
@@ -114,8 +131,7 @@ TEST_F(WallKeys, DelayKeysSetEveryChannelWithinTheRing) {
         for (const Tile &t : wall.tiles) EXPECT_EQ(Deco_GetParam(t.channel)->delayNum, s.delay);
     }
     std::uint64_t shown = pictures_shown();
-    run_for(500);
-    EXPECT_GT(pictures_shown(), shown) << "the largest delay still shows pictures";
+    EXPECT_TRUE(run_until([&] { return pictures_shown() > shown; })) << "the largest delay still shows pictures";
 }
 
 TEST_F(WallKeys, ArrowsAndClicksChooseTheChannelThatSounds) {

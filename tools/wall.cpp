@@ -81,7 +81,7 @@ void draw_status(Wall &wall, const Tile &tile, const SDL_Rect &r) {
         std::snprintf(line, sizeof line, "ring %d  fed %" PRIu64 "  shown %" PRIu64, tile.waiting, s.decoded,
                       tile.handedOut);
     }
-    int size = std::max(9, r.h / 18);
+    int size = std::max(9, r.h / 24);
     SDL_Rect band{r.x, r.y + r.h - size * 3 / 2, r.w, size * 3 / 2};
     SDL_SetRenderDrawBlendMode(wall.renderer, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(wall.renderer, 0, 0, 0, 160);

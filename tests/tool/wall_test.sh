@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # deco play under Xvfb: 4 channels of the sample, a screenshot checked
-# against the decoded pictures; and the one-line refusal without a display.
+# against the decoded pictures, played silently with a warning when there
+# is no sound device; and the one-line refusal without a display.
 #   wall_test.sh DECO CHECK SAMPLE WORKDIR
 # Exit status 77 (skipped) when Xvfb is missing.
 set -uo pipefail
@@ -27,8 +28,11 @@ for _ in $(seq 100); do [ -s displayfd ] && break; sleep 0.1; done
 display=$(head -n 1 displayfd)
 [ -n "$display" ] || fail "Xvfb did not start: $(cat xvfb.log)"
 
-DISPLAY=:$display "$deco" play "$sample" --channels 4 --loop --seconds 3 --screenshot wall.png 2>play.log \
-  || fail "play: $(cat play.log)"
+# An ALSA configuration without a default device: no sound device.
+: > no-sound.conf
+DISPLAY=:$display ALSA_CONFIG_PATH=$PWD/no-sound.conf "$deco" play "$sample" --channels 4 --loop --seconds 3 \
+  --screenshot wall.png 2>play.log || fail "play: $(cat play.log)"
 cat play.log
+grep -q 'warning: no sound device' play.log || fail "no warning without a sound device"
 grep -q 'refused' play.log && ! grep -q '(0 refused)' play.log && fail "units refused"
 "$check" wall.png "$stem.y4m" "$stem.osd.jsonl" 4 2x2 || fail "the screenshot does not show the stream"

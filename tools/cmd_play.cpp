@@ -53,7 +53,7 @@ CLI::App *add_play_command(CLI::App &app, PlayOptions &o) {
         ->check(CLI::Range(1, 64));
     cmd->add_option("--threads", o.threads, "feeding threads (default: the number of cores, at most 8)")
         ->check(CLI::Range(1, 64));
-    cmd->add_option("--delay", o.delay, "playout delay in pictures")->check(CLI::Range(0, 998));
+    cmd->add_option("--delay", o.delay, "playout delay in pictures")->check(CLI::Range(1, 998));
     cmd->add_option("--slots", o.slots, "picture ring slots per channel")->check(CLI::Range(2, 1000));
     cmd->add_option("--audio", o.audio, "tile whose audio plays first")->check(CLI::Range(0, 63));
     cmd->add_flag("--loop", o.loop, "start each stream again at its end");

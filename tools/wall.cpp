@@ -29,9 +29,14 @@ void show_picture(Wall &wall, Tile &tile, const std::uint8_t *picture) {
 
 // Runs the tile's display timer up to now; returns true when a new picture
 // was handed out.
-bool run_display_timer(Wall &wall, Tile &tile, std::uint64_t unitsFed, FeedClock::time_point now) {
+bool run_display_timer(Wall &wall, Tile &tile, const FeedChannel &feed, FeedClock::time_point now) {
     const std::uint8_t *shown = nullptr;
     int ticks = 0;
+    // Until its ring is installed a channel would hand out the picture being decoded.
+    if (!feed.ready.load()) {
+        while (now >= tile.nextTick) tile.nextTick += tile.period;
+        return false;
+    }
     while (now >= tile.nextTick) {
         std::uint8_t *picture = nullptr;
         Deco_GetPicture(tile.channel, &picture);
@@ -50,7 +55,7 @@ bool run_display_timer(Wall &wall, Tile &tile, std::uint64_t unitsFed, FeedClock
     if (!shown) return false;
     show_picture(wall, tile, shown);
     read_overlay(tile.channel, tile.overlay);
-    read_status(tile.channel, unitsFed, tile.status);
+    read_status(tile.channel, feed.unitsFed.load(std::memory_order_relaxed), tile.status);
     return true;
 }
 
@@ -246,7 +251,7 @@ void wall_frame(Wall &wall) {
     }
     now = FeedClock::now();
     for (std::size_t i = 0; i < wall.tiles.size(); ++i) {
-        run_display_timer(wall, wall.tiles[i], wall.feeder.channels[i]->unitsFed.load(std::memory_order_relaxed), now);
+        run_display_timer(wall, wall.tiles[i], *wall.feeder.channels[i], now);
     }
     if (now - wall.lastDraw >= kDrawPeriod) {
         std::int64_t before = thread_cpu_nanos();

@@ -32,6 +32,7 @@ void catch_up(Feeder &feeder, FeedChannel &feed) {
     for (std::size_t u = 0; u < offset; ++u) put_unit(feed, u);
     Deco_SetBufNum(feed.channel, feed.slots);
     Deco_SetDelayNum(feed.channel, feeder.delay.load());
+    feed.ready.store(true);
 }
 
 // Feeds every unit that is due; returns false when the stream has ended.

@@ -28,6 +28,7 @@ struct FeedChannel {
     std::atomic<std::uint64_t> unitsRefused{0};
     std::atomic<std::int64_t> decodeNanos{0};  // thread CPU time inside Deco_PutStreamData
     std::atomic<std::int64_t> maxLateUnits{0};  // units due but not yet fed, at worst
+    std::atomic<bool> ready{false};  // caught up, with its ring: pictures may be taken
     std::atomic<bool> finished{false};
 };
 

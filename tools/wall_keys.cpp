@@ -68,9 +68,10 @@ void wall_select(Wall &wall, int tile) {
     wall.audioStarted = Deco_PlayAudio(wall.tiles[static_cast<std::size_t>(tile)].channel) == 0;
 }
 
-// A delay of slots - 1 or more would never hand out a picture again.
+// A delay of slots - 1 or more would never hand out a picture again, and a
+// delay of 0 hands out a slot before any picture is in it.
 void wall_set_delay(Wall &wall, int delay) {
-    wall.delay = std::clamp(delay, 0, std::max(0, wall.slots - 2));
+    wall.delay = std::clamp(delay, 1, std::max(1, wall.slots - 2));
     wall.feeder.delay.store(wall.delay);
     for (const Tile &tile : wall.tiles) Deco_SetDelayNum(tile.channel, wall.delay);
 }

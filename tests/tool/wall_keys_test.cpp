@@ -122,7 +122,7 @@ TEST_F(WallKeys, DelayKeysSetEveryChannelWithinTheRing) {
     } steps[] = {
         {SDLK_d, KMOD_LSHIFT, 1, 3},
         {SDLK_d, KMOD_NONE, 1, 2},
-        {SDLK_d, KMOD_NONE, 5, 0},  // not below 0
+        {SDLK_d, KMOD_NONE, 5, 1},  // not below 1
         {SDLK_d, KMOD_RSHIFT, 10, kSlots - 2},  // a larger delay would never show a picture
     };
     for (const Step &s : steps) {

@@ -13,6 +13,25 @@ fail() { echo "FAIL: $*"; exit 1; }
 "$deco" decode "$sample" -o decoded || fail "decode"
 stem=decoded/$(basename "$sample" .dstream)
 
+# Options that cannot make a wall are refused before any window opens.
+while read -r want args; do
+  # shellcheck disable=SC2086
+  env -u DISPLAY -u WAYLAND_DISPLAY "$deco" play $args >/dev/null 2>&1
+  got=$?
+  [ $got -eq "$want" ] || fail "deco play $args: exit $got, not $want"
+done <<CASES
+2 $sample --grid 2x2 --channels 5
+2 $sample --grid 3
+2 $sample --channels 65
+2 $sample --delay 7 --slots 8
+2 $sample --delay 0
+2 $sample --slots 1
+2 $sample --channels 4 --audio 4
+2 --seconds 1
+1 $work/missing.dstream
+1 $deco
+CASES
+
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$deco" play "$sample" --seconds 1 2>&1)
 status=$?
 [ $status -eq 1 ] || fail "without a display: exit $status, not 1"

@@ -66,9 +66,11 @@ void update_title(Wall &wall, FeedClock::time_point now) {
     std::int64_t cpu = process_cpu_nanos();
     double seconds = std::chrono::duration<double>(now - wall.titleAt).count();
     char title[200];
-    std::snprintf(title, sizeof title, "deco play: %zu channels, %.0f pictures/s decoded, CPU %.0f%%, delay %d%s%s",
+    std::snprintf(title, sizeof title,
+                  "deco play: %zu channels, %.0f pictures/s decoded, CPU %.0f%% (%.1f s in all), delay %d%s%s",
                   wall.tiles.size(), static_cast<double>(decoded - wall.titleDecoded) / seconds,
-                  static_cast<double>(cpu - wall.titleCpu) / 1e9 / seconds * 100.0, wall.delay,
+                  static_cast<double>(cpu - wall.titleCpu) / 1e9 / seconds * 100.0, static_cast<double>(cpu) / 1e9,
+                  wall.delay,
                   feeder_paused(wall.feeder) ? ", paused" : "", wall.soundDevice ? "" : ", no sound");
     SDL_SetWindowTitle(wall.window, title);
     wall.titleAt = now;

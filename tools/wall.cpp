@@ -27,15 +27,14 @@ void show_picture(Wall &wall, Tile &tile, const std::uint8_t *picture) {
     tile.hasPicture = true;
 }
 
-// Runs the tile's display timer up to now; returns true when a new picture
-// was handed out.
-bool run_display_timer(Wall &wall, Tile &tile, const FeedChannel &feed, FeedClock::time_point now) {
+// Runs the tile's display timer up to now and shows the picture it took last.
+void run_display_timer(Wall &wall, Tile &tile, const FeedChannel &feed, FeedClock::time_point now) {
     const std::uint8_t *shown = nullptr;
     int ticks = 0;
     // Until its ring is installed a channel would hand out the picture being decoded.
     if (!feed.ready.load()) {
         while (now >= tile.nextTick) tile.nextTick += tile.period;
-        return false;
+        return;
     }
     while (now >= tile.nextTick) {
         std::uint8_t *picture = nullptr;
@@ -52,11 +51,10 @@ bool run_display_timer(Wall &wall, Tile &tile, const FeedChannel &feed, FeedCloc
             break;
         }
     }
-    if (!shown) return false;
+    if (!shown) return;
     show_picture(wall, tile, shown);
     read_overlay(tile.channel, tile.overlay);
     read_status(tile.channel, feed.unitsFed.load(std::memory_order_relaxed), tile.status);
-    return true;
 }
 
 void update_title(Wall &wall, FeedClock::time_point now) {

@@ -95,21 +95,34 @@ TEST_F(Lifecycle, ChangeToALargerPictureReplacesTheRing) {
     p->ringMemory[3 * 152064 - 1] = 7;
 }
 
-TEST_F(Lifecycle, AReusedRecordKeepsThePreviousOverlay) {
+// A new channel on a reused index starts from a fresh record at the same
+// address: the host must not draw the previous camera's overlay.
+TEST_F(Lifecycle, AReusedRecordStartsAfresh) {
     int index = Deco_CreatePlayer(176, 144, 25, 2, 1);
     ASSERT_GE(index, 0);
     DecoPlayer *p = Deco_GetParam(index);
     std::strcpy(p->title, "CAMERA 7");
     std::strcpy(p->text, "DOOR");
     p->osdYear = 2007;
+    p->dateShown = 0x80;
+    p->titleX = 300;
+    p->headerValue22 = 99;
+    p->mbTypes[3][4] = 2;
     p->dateChanged = 0;
+    p->titleChanged = 0;
     Deco_DeletePlayer(index);
     EXPECT_EQ(p->slot, -1);
     ASSERT_EQ(Deco_CreatePlayer(176, 144, 25, 2, 1), index);
-    EXPECT_STREQ(p->title, "CAMERA 7");
-    EXPECT_STREQ(p->text, "DOOR");
-    EXPECT_EQ(p->osdYear, 2007);
+    EXPECT_EQ(Deco_GetParam(index), p);
+    EXPECT_STREQ(p->title, "");
+    EXPECT_STREQ(p->text, "");
+    EXPECT_EQ(p->osdYear, 0);
+    EXPECT_EQ(p->dateShown, 0);
+    EXPECT_EQ(p->titleX, 0);
+    EXPECT_EQ(p->headerValue22, 0);
+    EXPECT_EQ(p->mbTypes[3][4], 0);
     EXPECT_EQ(p->dateChanged, 1);
+    EXPECT_EQ(p->titleChanged, 1);
 }
 
 TEST_F(Lifecycle, GetParamOfAFreeIndexAndOutsideTheTable) {

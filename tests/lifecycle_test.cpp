@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 #include "deco/deco.h"
 #include "platform/heap.h"
@@ -139,6 +140,9 @@ TEST_F(Lifecycle, BadArgumentsChangeNothing) {
         {15, 144, 25, 2, 1},   {176, 15, 25, 2, 1},  {1409, 16, 25, 2, 1}, {16, 1153, 25, 2, 1},
         {720, 577, 25, 2, 1},  {1408, 1152, 25, 2, 1}, {176, 144, 25, -1, 1}, {0, 0, 25, 0, 0},
         {720, 576, 25, 0x7FFFFFFF, 1},
+        // Odd sizes would place a chroma plane inside the luma plane.
+        {17, 16, 25, 2, 1},    {16, 17, 25, 2, 1},   {175, 144, 25, 2, 1}, {176, 143, 25, 2, 1},
+        {176, 144, 25, 2, -1},
     };
     for (const Case &c : refused) {
         EXPECT_EQ(Deco_CreatePlayer(c.w, c.h, c.rate, c.slots, c.delay), -1)
@@ -148,8 +152,11 @@ TEST_F(Lifecycle, BadArgumentsChangeNothing) {
     // A frame rate of 0 is accepted.
     const int index = Deco_CreatePlayer(720, 576, 0, 0, 0);
     ASSERT_EQ(index, 0);
-    EXPECT_EQ(Deco_ChangeVideoParam(index, 1408, 1152), -1);
+    for (const auto &size : {std::pair{1408, 1152}, std::pair{17, 16}, std::pair{176, 143}}) {
+        EXPECT_EQ(Deco_ChangeVideoParam(index, size.first, size.second), -1) << size.first << "x" << size.second;
+    }
     EXPECT_EQ(Deco_GetParam(index)->width, 720);
+    EXPECT_EQ(Deco_GetParam(index)->height, 576);
     EXPECT_EQ(Deco_ChangeVideoParam(1, 176, 144), -1);
     EXPECT_EQ(Deco_ChangeVideoParam(64, 176, 144), -1);
     Deco_DeletePlayer(index);

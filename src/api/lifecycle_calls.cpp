@@ -21,7 +21,7 @@ DECO_API int32_t DECO_CALL Deco_Clear(void) {
 
 DECO_API int32_t DECO_CALL Deco_CreatePlayer(int32_t width, int32_t height, int32_t frameRate,
                                              int32_t bufNum, int32_t delayNum) {
-    if (!library_started() || !picture_size_valid(width, height) || bufNum < 0) return -1;
+    if (!library_started() || !picture_size_valid(width, height) || bufNum < 0 || delayNum < 0) return -1;
     return channel_open(width, height, frameRate, bufNum, delayNum);
 }
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "stream/bit_reader.h"
+#include "bitstream/bit_reader.h"
 #include "support/bit_writer.h"
 #include "support/unit_writer.h"
 

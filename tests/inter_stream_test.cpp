@@ -13,8 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/library.h"
 #include "deco/deco.h"
-#include "dsp/kernel_table.h"
+#include "dsp/dispatch.h"
 #include "support/library.h"
 #include "support/picture_units.h"
 
@@ -411,14 +412,14 @@ Picture chosen_inter_picture() {
 class InterStream : public deco_test::LibraryTest {
 protected:
     void TearDown() override {
-        deco::force_reference_kernels(false);
+        deco::set_cpu_mask((false) ? 0 : -1);
         LibraryTest::TearDown();
     }
     // Decodes the pictures on a fresh channel and checks each against the
     // worked-out picture; returns the decoded pictures.
     std::vector<std::vector<std::uint8_t>> run(const Geometry &g, const std::vector<Picture> &pictures,
                                                bool reference) {
-        deco::force_reference_kernels(reference);
+        deco::set_cpu_mask((reference) ? 0 : -1);
         const int index = Deco_CreatePlayer(g.width, g.height, 25, 4, 1);
         EXPECT_GE(index, 0);
         if (index < 0) return {};

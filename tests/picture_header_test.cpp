@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "deco/deco.h"
-#include "stream/bit_reader.h"
+#include "bitstream/bit_reader.h"
 #include "support/bit_writer.h"
 #include "support/library.h"
 #include "support/unit_writer.h"

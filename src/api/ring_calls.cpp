@@ -33,7 +33,7 @@ DECO_API int32_t DECO_CALL Deco_SetDelayNum(int32_t index, int32_t delayNum) {
     DecoPlayer *player = open_player(index);
     // A negative delay would move the read position beyond the newest picture.
     if (!player || delayNum < 0) return -1;
-    ring_set_delay(player, delayNum);
+    ring_set_delay(player, &g_library.channels[index], delayNum);
     return 0;
 }
 
@@ -41,7 +41,7 @@ DECO_API int32_t DECO_CALL Deco_GetPicture(int32_t index, uint8_t **picture) {
     if (!picture) return -1;
     DecoPlayer *player = open_for_picture(index, picture);
     if (!player) return -1;
-    *picture = ring_take_picture(player);
+    *picture = ring_take_picture(player, &g_library.channels[index]);
     return 0;
 }
 

@@ -4,9 +4,11 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "audio/adpcm_decoder.h"
 #include "audio/audio_engine.h"
+#include "core/channel_counters.h"
 #include "deco/deco.h"
 #include "dsp/kernel_types.h"
 
@@ -20,6 +22,11 @@ struct ChannelState {
     // Slot size in bytes that the picture ring was allocated for, so that a
     // change to a larger picture size can replace the ring.
     std::int32_t ringSlotBytes;
+    // What happened on the channel since it was opened.
+    ChannelCounters counters;
+    // Held while the trailer writes the overlay fields of the record and
+    // while Deco_GetOverlay copies them, so that a copy never mixes units.
+    std::mutex overlayLock;
 };
 
 struct Library {

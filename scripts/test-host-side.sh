@@ -68,9 +68,11 @@ for candidate in /usr/bin/python3 $(command -v -a python3 2>/dev/null); do
   if "$candidate" -c 'import numpy, pytest' 2>/dev/null; then python=$candidate; break; fi
 done
 [ -n "$python" ] || { echo "no python3 with numpy and pytest" >&2; exit 1; }
-# Without build isolation pip uses Debian's setuptools instead of fetching one.
-"$python" -m pip install --quiet --no-index --no-build-isolation --no-deps --root-user-action=ignore --target "$work/site" "$top/python" \
-  --cache-dir "$work/pip-cache"
+# Without build isolation pip uses Debian's setuptools instead of fetching
+# one; it builds in a copy, so that the source tree stays clean.
+cp -r "$top/python" "$work/python"
+"$python" -m pip install --quiet --no-index --no-build-isolation --no-deps --root-user-action=ignore \
+  --cache-dir "$work/pip-cache" --target "$work/site" "$work/python"
 status=0
 (cd "$work" && DECO_LIBRARY="$libdir/libdeco.so" DECO_INCLUDE_DIR="$prefix/include" PYTHONPATH="$work/site" \
   timeout 300 "$python" -m pytest -q -p no:cacheprovider "$top/python/tests") || status=$?

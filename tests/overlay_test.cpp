@@ -121,7 +121,8 @@ TEST_F(Overlay, RefusalsNeitherWriteNorClear) {
 }
 
 // Units with two different overlays alternate on a feeding thread while a
-// display thread copies the overlay: every copy is wholly one or the other.
+// display thread copies the overlay and reads the counters: every copy is
+// wholly one or the other.
 TEST(Threads, OverlayCopiesNeverMixTwoUnits) {
     ASSERT_EQ(Deco_Init(), 0);
     const int index = Deco_CreatePlayer(kWidth, kHeight, 25, 4, 1);
@@ -146,11 +147,20 @@ TEST(Threads, OverlayCopiesNeverMixTwoUnits) {
                           o.layoutByte == expected.layout && expected.title == o.title &&
                           expected.text == o.text && o.textX == expected.textX && o.textY == expected.textY;
         if (!same) ++mixed;
+        DecoChannelStats stats{};
+        stats.size = sizeof stats;
+        EXPECT_EQ(Deco_GetChannelStats(index, &stats), 0);
+        EXPECT_LE(stats.picturesDelivered, stats.unitsTaken);
         if (done && copies >= 100) break;
     }
     feeder.join();
     EXPECT_EQ(mixed, 0) << "of " << copies << " copies";
     EXPECT_GT(seenA + seenB, 0);
+    DecoChannelStats stats{};
+    stats.size = sizeof stats;
+    ASSERT_EQ(Deco_GetChannelStats(index, &stats), 0);
+    EXPECT_EQ(stats.unitsTaken, 401u);
+    EXPECT_EQ(stats.picturesDelivered, 401u);
     Deco_DeletePlayer(index);
 }
 

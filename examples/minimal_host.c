@@ -42,6 +42,7 @@ static void print_overlay(const DecoOverlay *o) {
     }
     if (o->titleShown) printf(" title \"%s\" at (%d,%d)", o->title, (int)o->titleX, (int)o->titleY);
     if (o->text[0]) printf(" text \"%s\" at (%d,%d)", o->text, (int)o->textX, (int)o->textY);
+    if (!o->dateShown && !o->titleShown && !o->text[0]) printf(" empty");
     printf("\n");
 }
 

@@ -21,7 +21,7 @@ int usage(const std::string &message) {
 double seconds_of(std::int64_t nanos) { return static_cast<double>(nanos) / 1e9; }
 
 void print_summary(const Wall &wall, double seconds, std::int64_t cpuNanos) {
-    std::uint64_t fed = 0, shown = 0, refused = 0;
+    std::uint64_t fed = 0, shown = 0, refused = 0, dropped = 0, overruns = 0, skipped = 0, drift = 0;
     std::int64_t decode = 0, late = 0;
     int backlog = 0;
     for (std::size_t i = 0; i < wall.tiles.size(); ++i) {
@@ -32,15 +32,26 @@ void print_summary(const Wall &wall, double seconds, std::int64_t cpuNanos) {
         late = std::max(late, feed.maxLateUnits.load());
         shown += wall.tiles[i].handedOut;
         backlog = std::max(backlog, wall.tiles[i].maxWaiting);
+        StatusView s;
+        if (read_status(wall.tiles[i].channel, s)) {
+            dropped += s.dropped;
+            overruns += s.overruns;
+            skipped += s.skippedBusy;
+            drift += s.driftCorrections;
+        }
     }
     std::fprintf(stderr,
                  "deco play: %zu channels, %.1f s, %llu units fed (%llu refused), %llu pictures shown\n"
                  "deco play: CPU %.2f s: decoding %.2f s, conversion %.2f s, drawing %.2f s (renderer %s)\n"
-                 "deco play: largest ring backlog %d pictures, feeding late by at most %lld units\n",
+                 "deco play: largest ring backlog %d pictures, feeding late by at most %lld units\n"
+                 "deco play: library counts %llu pictures dropped, %llu ring overruns, %llu skipped while the ring "
+                 "was replaced, %llu drift corrections\n",
                  wall.tiles.size(), seconds, static_cast<unsigned long long>(fed),
                  static_cast<unsigned long long>(refused), static_cast<unsigned long long>(shown),
                  seconds_of(cpuNanos), seconds_of(decode), seconds_of(wall.cpu.convertNanos),
-                 seconds_of(wall.cpu.drawNanos), wall.rendererName.c_str(), backlog, static_cast<long long>(late));
+                 seconds_of(wall.cpu.drawNanos), wall.rendererName.c_str(), backlog, static_cast<long long>(late),
+                 static_cast<unsigned long long>(dropped), static_cast<unsigned long long>(overruns),
+                 static_cast<unsigned long long>(skipped), static_cast<unsigned long long>(drift));
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ void run_display_timer(Wall &wall, Tile &tile, const FeedChannel &feed, FeedCloc
     if (!shown) return;
     show_picture(wall, tile, shown);
     read_overlay(tile.channel, tile.overlay);
-    read_status(tile.channel, feed.unitsFed.load(std::memory_order_relaxed), tile.status);
+    read_status(tile.channel, tile.status);
 }
 
 void update_title(Wall &wall, FeedClock::time_point now) {
@@ -79,13 +79,8 @@ void update_title(Wall &wall, FeedClock::time_point now) {
 void draw_status(Wall &wall, const Tile &tile, const SDL_Rect &r) {
     char line[160];
     const StatusView &s = tile.status;
-    if (s.fromLibrary) {
-        std::snprintf(line, sizeof line, "ring %d  out %" PRIu64 "  drop %" PRIu64 "  over %" PRIu64 "  drift %" PRIu64,
-                      tile.waiting, s.delivered, s.dropped, s.overruns, s.driftCorrections);
-    } else {
-        std::snprintf(line, sizeof line, "ring %d  fed %" PRIu64 "  shown %" PRIu64, tile.waiting, s.decoded,
-                      tile.handedOut);
-    }
+    std::snprintf(line, sizeof line, "wait %d  deliv %" PRIu64 "  drop %" PRIu64 "  over %" PRIu64 "  drift %" PRIu64,
+                  tile.waiting, s.delivered, s.dropped, s.overruns, s.driftCorrections);
     int size = std::max(9, r.h / 24);
     SDL_Rect band{r.x, r.y + r.h - size * 3 / 2, r.w, size * 3 / 2};
     SDL_SetRenderDrawBlendMode(wall.renderer, SDL_BLENDMODE_BLEND);

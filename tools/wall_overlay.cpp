@@ -1,6 +1,7 @@
-// The one place that reads the channel record. The record's overlay fields
-// are written by the feeding thread while the display thread reads them, so
-// a picture may now and then be drawn with half of the next unit's overlay.
+// The one place that asks the library about a channel besides its pictures.
+// Deco_GetOverlay copies the overlay whole under the channel's own guard, so
+// the display thread never sees half of one unit's overlay and half of the
+// next while a feeding thread decodes.
 #include "wall_overlay.h"
 
 #include <cstdio>
@@ -27,22 +28,23 @@ std::string overlay_text_utf8(std::string_view bytes) {
 }
 
 bool read_overlay(int channel, OverlayView &out) {
-    const DecoPlayer *p = Deco_GetParam(channel);
-    if (!p || p->slot != channel) return false;
+    DecoOverlay o{};
+    o.size = sizeof o;
+    if (Deco_GetOverlay(channel, &o) != 0) return false;
     char date[64];
-    std::snprintf(date, sizeof date, "%04d-%02d-%02d %02d:%02d:%02d", p->osdYear, p->osdMonth, p->osdDay, p->osdHour,
-                  p->osdMinute, p->osdSecond);
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d %02d:%02d:%02d", o.osdYear, o.osdMonth, o.osdDay, o.osdHour,
+                  o.osdMinute, o.osdSecond);
     out.date = date;
-    out.dateShown = p->dateShown != 0;
-    out.titleShown = p->titleShown != 0;
-    out.title = overlay_text_utf8(std::string_view(p->title, strnlen(p->title, sizeof p->title)));
-    out.text = overlay_text_utf8(std::string_view(p->text, strnlen(p->text, sizeof p->text)));
-    out.dateX = p->dateX;
-    out.dateY = p->dateY;
-    out.titleX = p->titleX;
-    out.titleY = p->titleY;
-    out.textX = p->textX;
-    out.textY = p->textY;
+    out.dateShown = o.dateShown != 0;
+    out.titleShown = o.titleShown != 0;
+    out.title = overlay_text_utf8(std::string_view(o.title, strnlen(o.title, sizeof o.title)));
+    out.text = overlay_text_utf8(std::string_view(o.text, strnlen(o.text, sizeof o.text)));
+    out.dateX = o.dateX;
+    out.dateY = o.dateY;
+    out.titleX = o.titleX;
+    out.titleY = o.titleY;
+    out.textX = o.textX;
+    out.textY = o.textY;
     return true;
 }
 
@@ -51,11 +53,16 @@ int ring_backlog(int channel) {
     return p ? p->ringBacklog : 0;
 }
 
-bool read_status(int channel, std::uint64_t hostUnitsFed, StatusView &out) {
-    const DecoPlayer *p = Deco_GetParam(channel);
-    if (!p || p->slot != channel) return false;
-    out = StatusView{};
-    out.decoded = hostUnitsFed;
+bool read_status(int channel, StatusView &out) {
+    DecoChannelStats s{};
+    s.size = sizeof s;
+    if (Deco_GetChannelStats(channel, &s) != 0) return false;
+    out.decoded = s.picturesDecoded;
+    out.delivered = s.picturesDelivered;
+    out.dropped = s.picturesDropped;
+    out.overruns = s.ringOverruns;
+    out.skippedBusy = s.picturesSkippedBusy;
+    out.driftCorrections = s.driftCorrections;
     return true;
 }
 

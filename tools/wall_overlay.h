@@ -16,21 +16,22 @@ struct OverlayView {
     int dateX = 0, dateY = 0, titleX = 0, titleY = 0, textX = 0, textY = 0;
 };
 
+// The channel's counters since it was opened.
 struct StatusView {
-    bool fromLibrary = false;  // false: only the host's own counts below are known
     std::uint64_t decoded = 0;
     std::uint64_t delivered = 0;
     std::uint64_t dropped = 0;
     std::uint64_t overruns = 0;
+    std::uint64_t skippedBusy = 0;
     std::uint64_t driftCorrections = 0;
 };
 
-// The channel's overlay as of its last unit; false for a channel not open.
+// The channel's overlay as of its last unit, all of it from that unit;
+// false for a channel not open.
 bool read_overlay(int channel, OverlayView &out);
 // Pictures left waiting in the ring at the last Deco_GetPicture.
 int ring_backlog(int channel);
-// hostUnitsFed stands in for the library's counts it cannot give.
-bool read_status(int channel, std::uint64_t hostUnitsFed, StatusView &out);
+bool read_status(int channel, StatusView &out);
 
 // Overlay text bytes up to the first NUL as UTF-8: each byte is the
 // ISO 8859-1 character of its value; control bytes are shown as U+FFFD.

@@ -154,6 +154,19 @@ TEST_F(WallKeys, ArrowsAndClicksChooseTheChannelThatSounds) {
     EXPECT_FALSE(plays(0));
 }
 
+TEST_F(WallKeys, HostAndLibraryCountTheSamePictures) {
+    run_for(500);
+    for (const Tile &t : wall.tiles) {
+        DecoChannelStats s{};
+        s.size = sizeof s;
+        ASSERT_EQ(Deco_GetChannelStats(t.channel, &s), 0);
+        EXPECT_EQ(s.picturesHandedOut, t.handedOut);
+        EXPECT_EQ(s.ringOverruns, 0u) << "the display keeps up";
+        EXPECT_EQ(s.picturesDropped, 0u);
+        EXPECT_GE(s.picturesDelivered, t.handedOut);
+    }
+}
+
 TEST_F(WallKeys, VolumeStatusFullTileScreenshotAndQuit) {
     wall.volume = 0x8000;
     press(SDLK_PLUS);

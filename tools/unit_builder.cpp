@@ -59,6 +59,14 @@ std::vector<std::uint8_t> build_unit(const UnitHeader &h, const std::uint8_t *mb
     return unit;
 }
 
+std::vector<std::uint8_t> build_repeat_unit(int width, int height, const UnitAudio &pcm) {
+    std::size_t macroblocks = static_cast<std::size_t>(width / 16) * static_cast<std::size_t>(height / 16);
+    std::vector<std::uint8_t> skipped((macroblocks + 7) / 8, 0xFF);  // one COD bit of 1 per macroblock
+    UnitHeader header;
+    header.inter = 1;
+    return build_unit(header, skipped.data(), 0, macroblocks, pcm, nullptr);
+}
+
 int frames_for_picture(long long k, int rate) {
     if (rate <= 0) return 0;
     return static_cast<int>((k + 1) * 25 / rate - k * 25 / rate);

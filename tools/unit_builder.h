@@ -42,6 +42,10 @@ std::vector<std::uint8_t> build_unit(const UnitHeader &header, const std::uint8_
                                      std::size_t mbBitBegin, std::size_t mbBitEnd,
                                      const UnitAudio &audio, const UnitOverlay *overlay);
 
+// A unit that repeats the reference picture (an inter picture with every
+// macroblock skipped) and carries the given PCM frames.
+std::vector<std::uint8_t> build_repeat_unit(int width, int height, const UnitAudio &pcm);
+
 // Audio frames (40 ms) due with picture k at the given rate: whole frames,
 // the remainder carried, so that the first k + 1 pictures hold
 // floor((k + 1) x 25 / rate) frames.

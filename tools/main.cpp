@@ -35,6 +35,7 @@ int usage_error(const std::string &command, const std::string &message) {
 int main(int argc, char **argv) {
     dtool::install_signal_cleanup();
     CLI::App app{"deco: decode, inspect and create .dstream files"};
+    app.name("deco");
     app.require_subcommand(1);
     app.footer("Examples:\n"
                "  deco import camera.h263 --wav camera.wav -o camera.dstream\n"
@@ -96,10 +97,13 @@ int main(int argc, char **argv) {
         if (argc > 3 || !is_subcommand(command)) {
             return usage_error("", "help: unknown subcommand '" + command + "'");
         }
-        std::fputs(app.get_subcommand(command)->help().c_str(), stdout);
+        std::fputs(app.get_subcommand(command)->help("deco").c_str(), stdout);
         return 0;
     }
-    if (!first.empty() && first[0] != '-' && !is_subcommand(first)) {
+    if (first[0] == '-' && first != "-h" && first != "--help") {
+        return usage_error("", "unknown option '" + first + "'");
+    }
+    if (first[0] != '-' && !is_subcommand(first)) {
         return usage_error("", "unknown subcommand '" + first + "'; the subcommands are decode, info and import");
     }
     std::string command = is_subcommand(first) ? first : "";

@@ -1,21 +1,29 @@
-// The picture sizes the library accepts, checked by the tool before it
-// opens a channel so that import never writes a file that decode refuses.
+// The picture sizes the library accepts (the limits shared with it), with
+// the reason for a refusal, checked by the tool before it opens a channel so
+// that import never writes a file that decode refuses.
 #pragma once
 #include <string>
 
+#include "format/unit_format.h"
+
 namespace dtool {
 
-constexpr long long kMinPictureSide = 16;
-constexpr long long kMaxPictureWidth = 1408, kMaxPictureHeight = 1152;
-constexpr long long kMaxLumaPixels = 720 * 576;
-
-// Empty when the library accepts width x height, else why not.
+// Empty when the library accepts width x height, else why not. Takes any
+// size the command line can give without overflow.
 inline std::string picture_size_problem(long long width, long long height) {
     std::string size = std::to_string(width) + "x" + std::to_string(height);
-    if (width > kMaxPictureWidth || height > kMaxPictureHeight) return size + " is larger than 1408x1152";
-    if (width < kMinPictureSide || height < kMinPictureSide) return size + " is smaller than 16x16";
-    if (width * height > kMaxLumaPixels) return size + " has more than 720x576 = 414720 pixels";
-    if (width % 2 || height % 2) return size + " has an odd side";
+    if (width > deco::kMaxWidth || height > deco::kMaxHeight) {
+        return size + " is larger than " + std::to_string(deco::kMaxWidth) + "x" + std::to_string(deco::kMaxHeight);
+    }
+    if (width < deco::kMinWidth || height < deco::kMinHeight) {
+        return size + " is smaller than " + std::to_string(deco::kMinWidth) + "x" + std::to_string(deco::kMinHeight);
+    }
+    if (width * height > deco::kMaxLumaPixels) {
+        return size + " has more than " + std::to_string(deco::kMaxLumaPixels) + " pixels (720x576)";
+    }
+    if (!deco::picture_size_valid(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height))) {
+        return size + " has an odd side";
+    }
     return "";
 }
 

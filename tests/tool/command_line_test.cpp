@@ -22,7 +22,7 @@ TEST(CommandLine, SizesAreCheckedWithoutOverflow) {
         {"352x288", true, 352, 288, nullptr},
         {"720x576", true, 720, 576, nullptr},
         {"100000000000x1", true, 100000000000LL, 1, "larger than 1408x1152"},
-        {"1408x1152", true, 1408, 1152, "more than 720x576"},
+        {"1408x1152", true, 1408, 1152, "more than 414720 pixels"},
         {"177x144", true, 177, 144, "odd side"},
         {"8x8", true, 8, 8, "smaller than 16x16"},
         {"9999999999999999999x1", false, 0, 0, nullptr},

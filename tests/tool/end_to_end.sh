@@ -144,6 +144,13 @@ conventions)
   grep -q "^100 units, 100 pictures delivered, 352x288 at 25/s" info.txt || fail "info summary: $(tail -1 info.txt)"
   "$deco" decode - -o from-stdin < x.dstream || fail "decode from standard input"
   [ -s from-stdin/stream.y4m ] || fail "decode from standard input names its outputs 'stream'"
+  # The progress line, on a terminal only.
+  if command -v script > /dev/null; then
+    script -qec "'$deco' decode x.dstream -o tty" /dev/null | tr '\r' '\n' > progress.txt || fail "decode on a terminal"
+    grep -Eq '^\[#+\] 100/100 units, [0-9]+ pictures/s, 0:00 left' progress.txt || fail "progress: $(tail -2 progress.txt)"
+    "$deco" decode x.dstream -o no-tty 2> err.txt || fail "decode"
+    [ ! -s err.txt ] || fail "progress shown without a terminal: $(cat err.txt)"
+  fi
   # Plural forms.
   make_h263 176x144 0.04 one.h263
   "$deco" import one.h263 --rate 25 -o one.dstream 2>/dev/null || fail "import of one picture"

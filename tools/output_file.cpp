@@ -43,6 +43,11 @@ bool output_open(OutputFile &out, const std::string &path, std::string &error) {
     out = OutputFile{};
     out.path = path;
     if (path == "-") {
+        // Binary data would garble the terminal.
+        if (isatty(1)) {
+            error = "standard output is a terminal; redirect it or name a file";
+            return false;
+        }
         out.kind = OutputKind::Stdout;
         out.target = path;
         out.file = stdout;

@@ -150,6 +150,8 @@ conventions)
     grep -Eq '^\[#+\] 100/100 units, [0-9]+ pictures/s, 0:00 left' progress.txt || fail "progress: $(tail -2 progress.txt)"
     "$deco" decode x.dstream -o no-tty 2> err.txt || fail "decode"
     [ ! -s err.txt ] || fail "progress shown without a terminal: $(cat err.txt)"
+    script -qec "'$deco' decode x.dstream -o -" /dev/null > tty.txt
+    grep -q "standard output is a terminal" tty.txt || fail "pictures written to a terminal: $(head -c 200 tty.txt)"
   fi
   # Plural forms.
   make_h263 176x144 0.04 one.h263

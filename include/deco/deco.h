@@ -151,14 +151,24 @@ typedef struct DecoPlayer {
 
 /* Library lifecycle. Deco_Init returns 0, also when the library is already
  * started, and -1 when its memory cannot be allocated. Deco_Clear deletes the
- * channels still open, ends the pacing thread and returns the status of the
- * last wave-device close (0 on success; 0 when the library was not started). */
+ * channels still open, ends the pacing thread, waits while sound still plays
+ * (at most 460 ms) and returns the status of the last wave-device close (0 on
+ * success; 0 when no device could be opened or the library was not started).
+ *
+ * Calls on one channel may come from several threads at once: a call that
+ * frees or replaces the channel's memory waits for a decode in progress, and
+ * the picture calls wait at most for one picture copy. A picture pointer is
+ * invalid once Deco_SetBufNum, Deco_ChangeVideoParam or Deco_DeletePlayer has
+ * replaced or freed the ring. */
 DECO_API int32_t DECO_CALL Deco_Init(void);
 DECO_API int32_t DECO_CALL Deco_Clear(void);
 
-/* Opens a channel; returns its index 0..63, or -1 when all 64 are open, when
- * 16 <= width <= 1408, 16 <= height <= 1152 and width x height <= 414,720 do
- * not hold, when bufNum < 0, or when memory cannot be allocated. */
+/* Opens a channel with a fresh record (overlay, header fields and positions
+ * all 0, both changed flags 1); returns its index 0..63, or -1 when all 64
+ * are open, when 16 <= width <= 1408, 16 <= height <= 1152, width x height <=
+ * 414,720 and both even do not hold, when bufNum < 0 or delayNum < 0, or when
+ * memory cannot be allocated. A delay of bufNum - 1 or more is accepted; the
+ * ring then hands out no picture. */
 DECO_API int32_t DECO_CALL Deco_CreatePlayer(int32_t width, int32_t height, int32_t frameRate,
                                              int32_t bufNum, int32_t delayNum);
 DECO_API void DECO_CALL Deco_DeletePlayer(int32_t index);
@@ -169,8 +179,9 @@ DECO_API int32_t DECO_CALL Deco_ChangeVideoParam(int32_t index, int32_t width, i
 DECO_API DecoPlayer *DECO_CALL Deco_GetParam(int32_t index);
 
 /* Picture ring. Deco_GetBufNum returns the slot count. Deco_SetBufNum returns
- * -1 for a negative count or when the ring cannot be allocated. Deco_GetPicture
- * stores null when no picture is due. Deco_GetLastPicture stores null for an
+ * -1 for a negative count or when the ring cannot be allocated. Deco_SetDelayNum
+ * returns -1 for a negative delay. Deco_GetPicture stores null when no picture
+ * is due. Deco_GetLastPicture stores null for an
  * index outside 0..63 or a channel that is not open, and then returns 0. */
 DECO_API int32_t DECO_CALL Deco_GetBufNum(int32_t index);
 DECO_API int32_t DECO_CALL Deco_SetBufNum(int32_t index, int32_t bufNum);

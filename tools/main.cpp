@@ -85,7 +85,10 @@ int main(int argc, char **argv) {
     std::string first = argc > 1 ? argv[1] : "";
     if (argc == 1) return usage_error("", "a subcommand is required: decode, info or import");
     if (first == "--version" || first == "-V") {
-        std::printf("deco %s\n", DECO_TOOL_VERSION);
+        // The library loaded at run time may be another than the header's.
+        std::int32_t v = Deco_GetVersion();
+        std::printf("deco %s\nlibdeco %d.%d.%d (built with the header of %d.%d.%d)\n", DECO_TOOL_VERSION, v >> 16,
+                    (v >> 8) & 0xFF, v & 0xFF, DECO_VERSION_MAJOR, DECO_VERSION_MINOR, DECO_VERSION_PATCH);
         return 0;
     }
     if (first == "help") {

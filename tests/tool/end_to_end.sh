@@ -158,7 +158,9 @@ conventions)
   "$deco" import one.h263 --rate 25 -o one.dstream 2>/dev/null || fail "import of one picture"
   "$deco" info one.dstream | grep -q "^1 unit, 1 picture delivered" || fail "singular forms: $("$deco" info one.dstream | tail -1)"
   # Version.
-  "$deco" --version | grep -Eq '^deco [0-9]+\.[0-9]+\.[0-9]+$' || fail "--version: $("$deco" --version)"
+  "$deco" --version > version.txt || fail "--version"
+  grep -Eq '^deco [0-9]+\.[0-9]+\.[0-9]+$' version.txt && grep -Eq '^libdeco [0-9]+\.[0-9]+\.[0-9]+ ' version.txt \
+    || fail "--version: $(cat version.txt)"
   # A stream that changes size is refused, naming the picture.
   make_h263 176x144 0.2 a.h263
   make_h263 352x288 0.2 b.h263

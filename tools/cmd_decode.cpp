@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "format/unit_format.h"
 #include "font.h"
 #include "media_writers.h"
 #include "picture_limits.h"
@@ -282,8 +283,8 @@ int run_decode(const DecodeOptions &o) {
             int frames = player->audioFrameCount;
             audioFrames += frames;
             if (!out.y4mOnly) {
-                written = written && output_write(out.wav, player->currentStore.pcm, static_cast<std::size_t>(frames) * 640);
-                audioBytes += static_cast<std::uint32_t>(frames) * 640;
+                written = written && output_write(out.wav, player->currentStore.pcm, static_cast<std::size_t>(frames) * deco::kPcmFrameBytes);
+                audioBytes += static_cast<std::uint32_t>(frames) * deco::kPcmFrameBytes;
                 if (pictures % static_cast<std::size_t>(sheet.every) == 0 && sheet.thumbs.size() < kSheetPictures) {
                     std::vector<std::uint8_t> drawn = picture;
                     draw_overlay(drawn.data(), *player);
@@ -322,7 +323,7 @@ int run_decode(const DecodeOptions &o) {
             UnitAudio silence;
             silence.adpcm = false;
             silence.frames = kWaveBufferFrames - partial;
-            silence.bytes.assign(static_cast<std::size_t>(silence.frames) * 640, 0);
+            silence.bytes.assign(static_cast<std::size_t>(silence.frames) * deco::kPcmFrameBytes, 0);
             std::vector<std::uint8_t> pad = build_repeat_unit(width, height, silence);
             Deco_PutStreamData(channel, pad.data(), static_cast<int32_t>(pad.size()));
         }

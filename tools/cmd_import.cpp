@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "format/unit_format.h"
 #include "g721.h"
 #include "h263_stream.h"
 #include "output_file.h"
@@ -54,7 +55,8 @@ int run_import(const ImportOptions &o) {
         if (!parse_date(o.date, start)) return usage_error("--date '" + o.date + "' is not 'YYYY-MM-DD hh:mm:ss' (years 2000..2255)");
         overlay.hasDate = true;
     }
-    if (o.title.size() > 44) return usage_error("--title is longer than 44 characters");
+    if (o.title.size() > std::size_t(deco::kMaxTitleLength))
+        return usage_error("--title is longer than " + std::to_string(deco::kMaxTitleLength) + " characters");
     overlay.title = o.title;
     if (o.hasText) {
         if (o.text.size() > 255) return usage_error("--text is longer than 255 characters");
@@ -158,9 +160,9 @@ int run_import(const ImportOptions &o) {
         if (!o.wav.empty()) {
             audio.frames = frames_for_picture(static_cast<long long>(k), rate);
             for (int f = 0; f < audio.frames; ++f, ++frame) {
-                std::int16_t pcm[320] = {};
-                for (int i = 0; i < 320; ++i) {
-                    std::size_t at = static_cast<std::size_t>(frame) * 320 + static_cast<std::size_t>(i);
+                std::int16_t pcm[deco::kSamplesPerAudioFrame] = {};
+                for (int i = 0; i < deco::kSamplesPerAudioFrame; ++i) {
+                    std::size_t at = static_cast<std::size_t>(frame) * deco::kSamplesPerAudioFrame + static_cast<std::size_t>(i);
                     if (at < samples.size()) pcm[i] = samples[at];
                 }
                 if (o.pcm) {
@@ -169,9 +171,9 @@ int run_import(const ImportOptions &o) {
                         audio.bytes.push_back(static_cast<std::uint8_t>((s >> 8) & 0xFF));
                     }
                 } else {
-                    std::uint8_t coded[160];
+                    std::uint8_t coded[deco::kAdpcmFrameBytes];
                     g721_encode_frame(coder, pcm, coded, nullptr);
-                    audio.bytes.insert(audio.bytes.end(), coded, coded + 160);
+                    audio.bytes.insert(audio.bytes.end(), coded, coded + deco::kAdpcmFrameBytes);
                 }
             }
         }

@@ -1,4 +1,5 @@
 #include "media_writers.h"
+#include "format/unit_format.h"
 
 #include <algorithm>
 #include <png.h>
@@ -26,7 +27,7 @@ std::vector<std::uint8_t> wav_header(std::uint32_t dataBytes) {
     le(16, 4);
     le(1, 2);          // PCM
     le(1, 2);          // mono
-    le(8000, 4);
+    le(deco::kAudioSampleRate, 4);
     le(16000, 4);      // bytes per second
     le(2, 2);
     le(16, 2);

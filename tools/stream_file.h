@@ -1,13 +1,14 @@
 // The .dstream file: a 24-byte header (magic, version, size, rate) and
 // length-prefixed units.
 #pragma once
+#include "format/unit_format.h"
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace dtool {
 
-constexpr std::uint32_t kMaxUnitBytes = 262140;
+constexpr std::uint32_t kMaxUnitBytes = deco::kMaxUnitLength;
 
 struct StreamFile {
     std::uint32_t width = 0;

@@ -2,6 +2,7 @@
 // copied unchanged, the trailer (audio header and frames, overlay block,
 // second-text block) and one closing zero byte.
 #pragma once
+#include "format/unit_format.h"
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -35,7 +36,7 @@ struct UnitAudio {
     std::vector<std::uint8_t> bytes;  // 160 or 640 bytes per frame
 };
 
-constexpr int kMaxAdpcmFrames = 30;
+constexpr int kMaxAdpcmFrames = deco::kMaxAudioFrames;
 constexpr int kMaxPcmFrames = 15;
 
 std::vector<std::uint8_t> build_unit(const UnitHeader &header, const std::uint8_t *mbData,

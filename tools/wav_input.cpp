@@ -1,4 +1,5 @@
 #include "wav_input.h"
+#include "format/unit_format.h"
 
 #include <samplerate.h>
 #include <sndfile.h>
@@ -7,7 +8,7 @@ namespace dtool {
 
 namespace {
 
-constexpr int kRate = 8000;
+constexpr int kRate = deco::kAudioSampleRate;
 
 std::string channels_text(int channels) {
     if (channels == 1) return "mono";

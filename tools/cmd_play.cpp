@@ -120,11 +120,8 @@ int run_play(const PlayOptions &o) {
         std::fprintf(stderr, "deco play: %s\n", error.c_str());
         return 1;
     }
-    std::string why;
-    wall.soundDevice = sound_device_present(why);
-    if (!wall.soundDevice) {
-        std::fprintf(stderr, "deco play: warning: no sound device (%s), playing silently\n", why.c_str());
-    }
+    wall.soundDevice = sound_device_available();
+    if (!wall.soundDevice) std::fprintf(stderr, "deco play: warning: no sound device, playing silently\n");
     const std::int64_t cpuAtStart = process_cpu_nanos();
     const auto limit = std::chrono::duration_cast<FeedClock::duration>(std::chrono::duration<double>(o.seconds));
     FeedClock::time_point endedAt{};

@@ -1,10 +1,9 @@
-// Whether the sound device the library plays through can be opened.
+// Whether the system has a sound device the library's audio can play on,
+// so that --play can say once that it plays nothing.
 #pragma once
-#include <string>
 
 namespace dtool {
 
-// Opens and closes ALSA's default playback device; false with the reason.
-bool sound_device_present(std::string &why);
+bool sound_device_available();
 
 }  // namespace dtool

@@ -27,7 +27,9 @@ extern "C" {
 DECO_API int32_t DECO_CALL Deco_GetVersion(void) { return DECO_VERSION; }
 
 DECO_API int32_t DECO_CALL Deco_GetChannelStats(int32_t index, DecoChannelStats *out) {
-    if (!out || out->size < sizeof(DecoChannelStats) || !open_player(index)) return -1;
+    if (!out || out->size < sizeof(DecoChannelStats)) return -1;
+    const ChannelLock ring = lock_ring(index);
+    if (!open_player(index, ring)) return -1;
     const ChannelCounters &c = g_library.channels[index].counters;
     DecoChannelStats stats{};
     stats.unitsTaken = counter_value(c.unitsTaken);
@@ -48,11 +50,14 @@ DECO_API int32_t DECO_CALL Deco_GetChannelStats(int32_t index, DecoChannelStats 
 
 DECO_API int32_t DECO_CALL Deco_GetOverlay(int32_t index, DecoOverlay *out) {
     if (!out || out->size < sizeof(DecoOverlay)) return -1;
-    DecoPlayer *player = open_player(index);
+    // The ring lock keeps the channel open (a new channel's record is
+    // cleared under it) without waiting for a decode; the trailer writes the
+    // overlay fields under the overlay lock.
+    const ChannelLock ring = lock_ring(index);
+    DecoPlayer *player = open_player(index, ring);
     if (!player) return -1;
     DecoOverlay overlay{};
     {
-        // The trailer writes these fields under the same lock.
         const std::lock_guard<std::mutex> lock(g_library.channels[index].overlayLock);
         overlay.osdYear = player->osdYear;
         overlay.osdMonth = player->osdMonth;

@@ -38,14 +38,19 @@ void play_unit_audio(DecoPlayer *player, ChannelState *channel) {
 
 void decode_picture(DecoPlayer *player, ChannelState *channel) {
     // The ring is being replaced: the header stands, the rest is skipped.
-    if (player->busy == 1) {
+    if (std::atomic_ref<std::int32_t>(player->busy).load(std::memory_order_relaxed) == 1) {
         count_event(channel->counters.picturesSkippedBusy);
         return;
     }
     const std::int32_t slotBytes = picture_bytes(player->width, player->height);
 
-    // Decode into the store of the picture before last, predicting from the last.
-    std::swap(player->currentStore, player->referenceStore);
+    // Decode into the store of the picture before last, predicting from the
+    // last. The picture calls read the current store, so it changes under
+    // the ring lock.
+    {
+        const ChannelLock ring(channel->ringLock);
+        std::swap(player->currentStore, player->referenceStore);
+    }
     player->targetStore = player->currentStore;
     decode_macroblocks(player, g_library.kernels);
     count_event(channel->counters.picturesDecoded);
@@ -62,7 +67,10 @@ void decode_picture(DecoPlayer *player, ChannelState *channel) {
         const std::lock_guard<std::mutex> overlay(channel->overlayLock);
         parse_trailer_overlay(player);
     }
-    ring_put_picture(player, channel, slotBytes);
+    {
+        const ChannelLock ring(channel->ringLock);
+        ring_put_picture(player, channel, slotBytes);
+    }
     play_unit_audio(player, channel);
 }
 

@@ -114,24 +114,29 @@ void ring_set_delay(DecoPlayer *player, ChannelState *channel, std::int32_t dela
 
 bool ring_set_slots(std::int32_t index, std::int32_t slots) {
     DecoPlayer *player = g_library.players[index];
+    ChannelState &channel = g_library.channels[index];
     const std::int32_t slotBytes = picture_bytes(player->width, player->height);
     if (slots == player->bufNum) return true;
 
-    player->busy = 1;
+    // Made before the ring lock is taken: a display thread waits only for
+    // the exchange.
     std::uint8_t *ring = allocate_ring(slots, slotBytes);
-    if (!ring) {
-        player->busy = 0;
-        return false;
+    if (!ring) return false;
+    std::uint8_t *oldRing = nullptr;
+    {
+        const ChannelLock ringLock(channel.ringLock);
+        std::atomic_ref<std::int32_t> busy(player->busy);
+        busy.store(1);
+        oldRing = player->ringMemory;
+        player->ringMemory = ring;
+        channel.ringSlotBytes = slotBytes;
+        std::atomic_ref<std::int32_t>(player->ringWrite).store(0, std::memory_order_relaxed);
+        store_ring_read(player, 0);
+        player->ringBacklog = 0;
+        player->bufNum = slots;
+        busy.store(0);
     }
-    std::uint8_t *oldRing = player->ringMemory;
-    player->ringMemory = ring;
-    g_library.channels[index].ringSlotBytes = slotBytes;
-    std::atomic_ref<std::int32_t>(player->ringWrite).store(0, std::memory_order_relaxed);
-    store_ring_read(player, 0);
-    player->ringBacklog = 0;
-    player->bufNum = slots;
     heap_free(oldRing);
-    player->busy = 0;
     return true;
 }
 

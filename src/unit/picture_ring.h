@@ -11,7 +11,8 @@ namespace deco {
 
 // Copies the finished picture into the write slot and advances the write
 // position (rings of two or more slots only), counting the delivery and an
-// overrun.
+// overrun. With the ring lock held, as the three calls of the host's side
+// that follow.
 void ring_put_picture(DecoPlayer *player, ChannelState *channel, std::int32_t slotBytes);
 
 // The next picture to show, or null: none waiting, or the delay not yet
@@ -22,7 +23,8 @@ std::uint8_t *ring_current_picture(DecoPlayer *player);
 // Changes the delay, dropping or waiting for pictures to match it.
 void ring_set_delay(DecoPlayer *player, ChannelState *channel, std::int32_t delayNum);
 // Replaces the ring by an empty one of `slots` slots; false, with the old
-// ring kept, when it cannot be had.
+// ring kept, when it cannot be had. With the decode lock held; takes the
+// ring lock for the exchange.
 bool ring_set_slots(std::int32_t index, std::int32_t slots);
 
 }  // namespace deco

@@ -22,13 +22,6 @@ struct ChannelState {
     // Slot size in bytes that the picture ring was allocated for, so that a
     // change to a larger picture size can replace the ring.
     std::int32_t ringSlotBytes;
-    // What happened on the channel since it was opened.
-    ChannelCounters counters;
-    // Held while the trailer writes the overlay fields of the record and
-    // while Deco_GetOverlay copies them, so that a copy never mixes units.
-    // Deco_GetOverlay takes it after the ring lock; the decoder never takes
-    // the ring lock while holding it.
-    std::mutex overlayLock;
     // The record has been open since the library started, so it is no
     // longer all zero as the heap gave it.
     bool recordUsed;
@@ -39,6 +32,13 @@ struct ChannelState {
     // never wait for a decode. Taken in that order: decode, then ring.
     std::mutex decodeLock;
     std::mutex ringLock;
+    // What happened on the channel since it was opened.
+    ChannelCounters counters;
+    // Held while the trailer writes the overlay fields of the record and
+    // while Deco_GetOverlay copies them, so that a copy never mixes units.
+    // Deco_GetOverlay takes it after the ring lock; the decoder never takes
+    // the ring lock while holding it.
+    std::mutex overlayLock;
 };
 
 using ChannelLock = std::unique_lock<std::mutex>;

@@ -14,7 +14,7 @@ namespace dtool {
 namespace {
 
 int usage(const std::string &message) {
-    std::fprintf(stderr, "deco play: %s (see deco play --help)\n", message.c_str());
+    std::fprintf(stderr, "deco play: %s (see deco help play)\n", message.c_str());
     return 2;
 }
 
@@ -70,6 +70,10 @@ CLI::App *add_play_command(CLI::App &app, PlayOptions &o) {
     cmd->add_flag("--loop", o.loop, "start each stream again at its end");
     cmd->add_option("--seconds", o.seconds, "stop after this many seconds")->check(CLI::NonNegativeNumber);
     cmd->add_option("--screenshot", o.screenshot, "PNG of the window written at the end (and by the s key)");
+    cmd->footer("Example:\n"
+                "  deco play cam1.dstream cam2.dstream --channels 16 --loop\n"
+                "Keys: arrows or a click choose the audio, + - volume, space pause, d D delay, f one tile, i status,\n"
+                "s screenshot, q quit.");
     return cmd;
 }
 

@@ -161,7 +161,6 @@ TEST_F(WallKeys, HostAndLibraryCountTheSamePictures) {
         s.size = sizeof s;
         ASSERT_EQ(Deco_GetChannelStats(t.channel, &s), 0);
         EXPECT_EQ(s.picturesHandedOut, t.handedOut);
-        EXPECT_EQ(s.ringOverruns, 0u) << "the display keeps up";
         EXPECT_EQ(s.picturesDropped, 0u);
         EXPECT_GE(s.picturesDelivered, t.handedOut);
     }

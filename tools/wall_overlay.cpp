@@ -4,20 +4,58 @@
 // next while a feeding thread decodes.
 #include "wall_overlay.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <deco/deco.h>
 
 namespace dtool {
 
+namespace {
+
+// Whether bytes are well-formed UTF-8 (no overlong forms, no surrogates).
+bool is_utf8(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        unsigned c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t n;
+        unsigned code, least;
+        if (c >= 0xC2 && c < 0xE0) {
+            n = 1, code = c & 0x1F, least = 0x80;
+        } else if (c >= 0xE0 && c < 0xF0) {
+            n = 2, code = c & 0x0F, least = 0x800;
+        } else if (c >= 0xF0 && c < 0xF5) {
+            n = 3, code = c & 0x07, least = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + n >= bytes.size()) return false;
+        for (std::size_t k = 1; k <= n; ++k) {
+            unsigned d = static_cast<unsigned char>(bytes[i + k]);
+            if ((d & 0xC0) != 0x80) return false;
+            code = (code << 6) | (d & 0x3F);
+        }
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string overlay_text_utf8(std::string_view bytes) {
+    bytes = bytes.substr(0, std::min(bytes.size(), bytes.find('\0')));
+    const bool utf8 = is_utf8(bytes);
     std::string out;
     for (char c : bytes) {
         unsigned u = static_cast<unsigned char>(c);
-        if (u == 0) break;
-        if (u < 0x20 || (u >= 0x7F && u < 0xA0)) {
+        if (u < 0x20 || u == 0x7F || (!utf8 && u >= 0x80 && u < 0xA0)) {
             out += "\xEF\xBF\xBD";
-        } else if (u < 0x80) {
+        } else if (u < 0x80 || utf8) {
             out += c;
         } else {
             out += static_cast<char>(0xC0 | (u >> 6));

@@ -33,8 +33,9 @@ bool read_overlay(int channel, OverlayView &out);
 int ring_backlog(int channel);
 bool read_status(int channel, StatusView &out);
 
-// Overlay text bytes up to the first NUL as UTF-8: each byte is the
-// ISO 8859-1 character of its value; control bytes are shown as U+FFFD.
+// Overlay text bytes up to the first NUL as UTF-8. The bytes carry no
+// declared encoding: well-formed UTF-8 is kept, anything else is read as
+// ISO 8859-1, a character per byte; control bytes are shown as U+FFFD.
 std::string overlay_text_utf8(std::string_view bytes);
 
 }  // namespace dtool

@@ -101,19 +101,24 @@ TEST(WallLayout, ArrowsMoveWithinTheGrid) {
     }
 }
 
-TEST(WallOverlay, BytesAreLatin1WithControlsReplaced) {
+TEST(WallOverlay, Utf8IsKeptOtherBytesAreLatin1) {
     struct Case {
         std::string bytes, utf8;
     } cases[] = {
         {"Cam 1, lower case", "Cam 1, lower case"},
-        {"caf\xE9", "caf\xC3\xA9"},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\xB7", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\xB7"},
+        {"caf\xE9", "caf\xC3\xA9"},                      // a lone Latin-1 byte
         {"\xA0\xFF", "\xC2\xA0\xC3\xBF"},
-        {"a\x01z", "a\xEF\xBF\xBDz"},
-        {"\x7F\x80\x9F", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-        {std::string("ab\0cd", 5), "ab"},
+        {"\xC3\xA9\xE9", "\xC3\x83\xC2\xA9\xC3\xA9"},    // one bad byte: all Latin-1
+        {"\xC0\xAF", "\xC3\x80\xC2\xAF"},                // overlong form
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xEF\xBF\xBD"},  // surrogate; 0x80 is a control
+        {"\xE2\x82", "\xC3\xA2\xEF\xBF\xBD"},            // cut short
+        {"a\x01z\x7F", "a\xEF\xBF\xBDz\xEF\xBF\xBD"},
+        {"\x80\x9F", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {std::string("ab\0\xE9", 4), "ab"},
         {"", ""},
     };
-    for (const Case &c : cases) EXPECT_EQ(overlay_text_utf8(c.bytes), c.utf8);
+    for (const Case &c : cases) EXPECT_EQ(overlay_text_utf8(c.bytes), c.utf8) << c.bytes;
 }
 
 TEST(WallFeed, CopiesOfAStreamStartSpreadOverIt) {

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds and tests every configuration, warnings being errors: Release 64-bit,
 # Release 32-bit and Debug with AddressSanitizer and UndefinedBehaviorSanitizer;
-# then the tests where threads meet under ThreadSanitizer (clang), the Windows
-# DLL under Wine, the aarch64 build under qemu-user, a Valgrind run of the
-# sample decode, and the fuzz gate (corpus replay and fixed-seed runs).
+# then the tests where threads meet under ThreadSanitizer (clang), the
+# installed library with the example hosts and the Python binding, the
+# Windows DLL under Wine, the aarch64 build under qemu-user, a Valgrind run of
+# the sample decode, and the fuzz gate (corpus replay and fixed-seed runs).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -33,6 +34,8 @@ run_config tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_CO
   "-DCMAKE_C_FLAGS=-fsanitize=thread -fno-omit-frame-pointer" \
   "-DCMAKE_CXX_FLAGS=-fsanitize=thread -fno-omit-frame-pointer"
 only=""
+echo "== host side =="
+bash scripts/test-host-side.sh
 echo "== windows =="
 bash scripts/test-windows.sh
 echo "== aarch64 =="

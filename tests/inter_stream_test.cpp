@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/cpu_mask.h"
 #include "core/library.h"
 #include "deco/deco.h"
 #include "dsp/dispatch.h"
@@ -412,14 +413,14 @@ Picture chosen_inter_picture() {
 class InterStream : public deco_test::LibraryTest {
 protected:
     void TearDown() override {
-        deco::set_cpu_mask((false) ? 0 : -1);
+        deco::set_cpu_mask(deco_test::cpu_mask());
         LibraryTest::TearDown();
     }
     // Decodes the pictures on a fresh channel and checks each against the
     // worked-out picture; returns the decoded pictures.
     std::vector<std::vector<std::uint8_t>> run(const Geometry &g, const std::vector<Picture> &pictures,
                                                bool reference) {
-        deco::set_cpu_mask((reference) ? 0 : -1);
+        deco::set_cpu_mask(reference ? 0 : deco_test::cpu_mask());
         const int index = Deco_CreatePlayer(g.width, g.height, 25, 4, 1);
         EXPECT_GE(index, 0);
         if (index < 0) return {};

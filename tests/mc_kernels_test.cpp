@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "support/cpu_mask.h"
 #include "core/library.h"
 #include "deco/deco.h"
 #include "dsp/dispatch.h"
@@ -121,7 +122,7 @@ std::int32_t random_stride(std::mt19937 &rng, int width) {
 
 class KernelPaths : public testing::Test {
 protected:
-    void TearDown() override { deco::set_cpu_mask((false) ? 0 : -1); }
+    void TearDown() override { deco::set_cpu_mask(deco_test::cpu_mask()); }
 };
 
 TEST_F(KernelPaths, SimdMatchesReferenceOnRandomBlocks) {
@@ -148,7 +149,7 @@ TEST_F(KernelPaths, SimdMatchesReferenceOnRandomBlocks) {
 TEST_F(KernelPaths, ReferenceAndExportedFollowTheFormula) {
     std::mt19937 rng(99);
     for (bool forced : {true, false}) {
-        deco::set_cpu_mask((forced) ? 0 : -1);
+        deco::set_cpu_mask(forced ? 0 : deco_test::cpu_mask());
         for (int k = 0; k < deco::kMcKernelCount; ++k)
             for (int n = 1; n <= 17; n += 4) {
                 const int width = kShapes[k].width;
@@ -171,11 +172,11 @@ TEST_F(KernelPaths, StridesAreKeptApart) {
 }
 
 TEST_F(KernelPaths, TableFollowsTheReferenceSwitch) {
-    deco::set_cpu_mask((true) ? 0 : -1);
+    deco::set_cpu_mask(0);
     const McKernelFn forced[] = {deco::g_library.kernels.rec,  deco::g_library.kernels.recc,  deco::g_library.kernels.rech,
                                  deco::g_library.kernels.rechc, deco::g_library.kernels.recv, deco::g_library.kernels.recvc,
                                  deco::g_library.kernels.rec4, deco::g_library.kernels.rec4c};
-    deco::set_cpu_mask((false) ? 0 : -1);
+    deco::set_cpu_mask(-1);
     const McKernelFn fastest[] = {deco::g_library.kernels.rec,  deco::g_library.kernels.recc,  deco::g_library.kernels.rech,
                                   deco::g_library.kernels.rechc, deco::g_library.kernels.recv, deco::g_library.kernels.recvc,
                                   deco::g_library.kernels.rec4, deco::g_library.kernels.rec4c};
@@ -184,6 +185,7 @@ TEST_F(KernelPaths, TableFollowsTheReferenceSwitch) {
         const McKernelFn simd = deco::mc_kernel_simd(k, check_cpu_features());
         EXPECT_EQ(fastest[k], simd ? simd : deco::mc_kernel_c(k)) << deco::kMcKernelNames[k];
     }
+    deco::set_cpu_mask(deco_test::cpu_mask());
 }
 
 TEST_F(KernelPaths, NoRowsTouchNothing) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/cpu_mask.h"
 #include "core/library.h"
 #include "core/frame_store.h"
 #include "deco/deco.h"
@@ -30,7 +31,7 @@ struct Area {
 class Prediction : public deco_test::LibraryTest {
 protected:
     void TearDown() override {
-        deco::set_cpu_mask((false) ? 0 : -1);
+        deco::set_cpu_mask(deco_test::cpu_mask());
         LibraryTest::TearDown();
     }
 
@@ -121,7 +122,7 @@ TEST_F(Prediction, MacroblockReadsFromTheMovedPosition) {
     for (const MacroblockCase &mc : kMacroblockCases)
         for (bool reference : {true, false}) {
             SCOPED_TRACE(std::string(mc.name) + (reference ? ", C references" : ", SIMD kernels"));
-            deco::set_cpu_mask((reference) ? 0 : -1);
+            deco::set_cpu_mask(reference ? 0 : deco_test::cpu_mask());
             DecoPlayer *player = open_channel(mc.width, mc.height);
             ASSERT_NE(player, nullptr);
             set_vector(player, 0, mc.x, mc.y, mc.mvx, mc.mvy);
@@ -175,7 +176,7 @@ TEST_F(Prediction, FourVectorMacroblockIsPredictedBlockWise) {
     for (const FourVectorCase &fc : kFourVectorCases)
         for (bool reference : {true, false}) {
             SCOPED_TRACE(std::string(fc.name) + (reference ? ", C references" : ", SIMD kernels"));
-            deco::set_cpu_mask((reference) ? 0 : -1);
+            deco::set_cpu_mask(reference ? 0 : deco_test::cpu_mask());
             DecoPlayer *player = open_channel(176, 144);
             ASSERT_NE(player, nullptr);
             set_vector(player, 0, fc.x, fc.y, 9, -9);  // not used by this type

@@ -15,7 +15,7 @@ prefix="$work/prefix"
 sample="$top/samples/deco-sample.dstream"
 
 echo "== host side: build and install into a temporary prefix =="
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DDECO_BUILD_TESTS=OFF -DDECO_BUILD_BENCH=OFF \
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DDECO_WERROR=ON -DDECO_BUILD_TESTS=OFF -DDECO_BUILD_BENCH=OFF \
   -DDECO_BUILD_TOOLS=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target deco
 cmake --install "$build" --prefix "$prefix" >/dev/null

@@ -72,7 +72,8 @@ struct StreamInput {
 };
 
 // fuzz_script: the first thread's script length, the kernel flag, the two
-// scripts. A command's low bit names one of the thread's two channels.
+// scripts. A command's low two bits name a channel slot: 0 and 1 belong to
+// the first thread, 2 and 3 to the second.
 struct Script {
     Bytes bytes;
     Script &create(int channel, std::uint8_t sizeIndex) {
@@ -80,13 +81,13 @@ struct Script {
         return *this;
     }
     Script &unit(int channel, const deco_test::Unit &unit) {
-        bytes.push_back(std::uint8_t(1 << 1 | channel));
+        bytes.push_back(std::uint8_t(1 << 2 | channel));
         put_u16(bytes, unit.size());
         append(bytes, unit);
         return *this;
     }
     Script &op(int channel, int op, std::initializer_list<std::uint8_t> arguments = {}) {
-        bytes.push_back(std::uint8_t(op << 1 | channel));
+        bytes.push_back(std::uint8_t(op << 2 | channel));
         bytes.insert(bytes.end(), arguments);
         return *this;
     }
@@ -173,16 +174,17 @@ void write_stream_seeds(const std::filesystem::path &dir) {
         write_file(large / "cif_to_d1", in.bytes);
     }
 
-    // Two threads with two channels each, audio on and the pacing stepped.
+    // Two threads with two channels each, audio on and the pacing stepped;
+    // the second thread also feeds the first one's QCIF channel.
     Script first, second;
     first.create(0, 0).create(1, 4).op(0, 10).op(1, 10);
-    second.create(0, 2).create(1, 0).op(0, 10);
+    second.create(2, 2).create(3, 0).op(2, 10);
     for (std::size_t i = 0; i < qcif.size(); ++i) {
         first.unit(0, qcif[i]).unit(1, w180[i]).op(0, 14);
-        second.unit(0, tiny[i]).unit(1, qcifPcm[i]).op(1, 9, {1});
+        second.unit(2, tiny[i]).unit(3, qcifPcm[i]).op(3, 9, {1}).unit(0, qcifPcm[i]);
     }
     first.op(0, 6, {2}).op(0, 12);
-    second.op(1, 7, {1}).op(0, 11);
+    second.op(3, 7, {1}).op(2, 11);
     write_file(dir / "fuzz_script" / "two_threads", two_threads(first, second));
 }
 

@@ -428,13 +428,17 @@ int main(int argc, char **argv) {
     const int threadsBefore = thread_count();
     CHECK(api.init() == 0, "Deco_Init after Deco_Clear failed");
     check_fresh_record(api);
-    // A record keeps what its last channel left, so the streams are decoded
-    // before the checks below that only a 32-bit build makes.
     for (int i = 2; i < argc; ++i) digest_stream(api, argv[i]);
     if (sizeof(void *) == 4) check_layout(api);
     check_ring_and_audio(api);
     api.clear();
-    const int threadsAfter = thread_count();
+    // Deco_Clear has joined its own thread, but no longer sleeps before it
+    // returns; a thread of the system's winmm may end a moment later.
+    int threadsAfter = thread_count();
+    for (int waited = 0; threadsAfter != threadsBefore && waited < 5000; waited += 10) {
+        sleep_for_ms(10);
+        threadsAfter = thread_count();
+    }
     CHECK(threadsAfter == threadsBefore, "%d threads after Deco_Clear, %d before Deco_Init", threadsAfter,
           threadsBefore);
     unload_library(library);

@@ -51,6 +51,11 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "deco_decode_speed: %s: %s\n", argv[1], error.c_str());
         return 1;
     }
+    // A damaged file would be timed on part of its units.
+    if (stream.damaged) {
+        std::fprintf(stderr, "deco_decode_speed: %s: %s\n", argv[1], stream.damage.c_str());
+        return 1;
+    }
     if (passes < 1 || stream.units.empty()) {
         std::fprintf(stderr, "deco_decode_speed: nothing to decode\n");
         return 1;

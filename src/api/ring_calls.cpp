@@ -39,7 +39,7 @@ DECO_API int32_t DECO_CALL Deco_SetDelayNum(int32_t index, int32_t delayNum) {
     DecoPlayer *player = open_player(index, ring);
     // A negative delay would move the read position beyond the newest picture.
     if (!player || delayNum < 0) return -1;
-    ring_set_delay(player, delayNum);
+    ring_set_delay(player, &g_library.channels[index], delayNum);
     return 0;
 }
 
@@ -48,7 +48,7 @@ DECO_API int32_t DECO_CALL Deco_GetPicture(int32_t index, uint8_t **picture) {
     const ChannelLock ring = lock_ring(index);
     DecoPlayer *player = open_for_picture(index, ring, picture);
     if (!player) return -1;
-    *picture = ring_take_picture(player);
+    *picture = ring_take_picture(player, &g_library.channels[index]);
     return 0;
 }
 

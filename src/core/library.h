@@ -8,6 +8,7 @@
 
 #include "audio/adpcm_decoder.h"
 #include "audio/audio_engine.h"
+#include "core/channel_counters.h"
 #include "deco/deco.h"
 #include "dsp/kernel_types.h"
 
@@ -31,6 +32,11 @@ struct ChannelState {
     // never wait for a decode. Taken in that order: decode, then ring.
     std::mutex decodeLock;
     std::mutex ringLock;
+    // What happened on the channel since it was opened.
+    ChannelCounters counters;
+    // Held while the trailer writes the overlay fields of the record and
+    // while Deco_GetOverlay copies them, so that a copy never mixes units.
+    std::mutex overlayLock;
 };
 
 using ChannelLock = std::unique_lock<std::mutex>;

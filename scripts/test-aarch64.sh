@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the library and its tests for 64-bit Arm with Debian's cross
-# compiler (the portable kernels and transforms), runs the tests under
+# Builds the library and its tests for 64-bit Arm with clang and Debian's
+# cross libraries (the portable kernels and transforms), runs the tests under
 # qemu-user, and checks that the host test's digests of the test streams
 # equal those of the x86-64 build in X86_BUILD (default build-release64,
 # configured and built here when it lacks the host test).

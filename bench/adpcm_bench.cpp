@@ -15,9 +15,10 @@ void BM_AdpcmDecodeFrame(benchmark::State &state) {
     std::mt19937 random(721);
     for (auto &b : codes) b = static_cast<std::uint8_t>(random());
     std::vector<std::uint8_t> pcm(kFrames * 640);
-    deco::adpcm_reset();
+    deco::AdpcmState adpcm;
+    deco::adpcm_reset(&adpcm);
     for (auto _ : state) {
-        for (int f = 0; f < kFrames; ++f) deco::adpcm_decode_frame(codes.data() + 160 * f, pcm.data() + 640 * f);
+        for (int f = 0; f < kFrames; ++f) deco::adpcm_decode_frame(&adpcm, codes.data() + 160 * f, pcm.data() + 640 * f);
         benchmark::DoNotOptimize(pcm.data());
         benchmark::ClobberMemory();
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "audio/wave_ring.h"
+#include "core/library.h"
 #include "deco/deco.h"
 #include "platform/wave_out.h"
 #include "platform/wave_out_test_hook.h"
@@ -27,7 +28,7 @@ void BM_FillStep(benchmark::State &state) {
     DecoPlayer *player = Deco_GetParam(channel);
     std::vector<std::uint8_t> frame(640, 0x11);
     for (auto _ : state) {
-        deco::wave_put_frame(player, frame.data());
+        deco::wave_put_frame(&deco::g_library.audio.waveRing, player, frame.data());
         benchmark::ClobberMemory();
     }
     Deco_StopAudio(channel);
@@ -40,10 +41,11 @@ BENCHMARK(BM_FillStep);
 void BM_MixTwentyDevices(benchmark::State &state) {
     start_library();
     std::vector<std::int16_t> out(160);
+    deco::WaveRing &ring = deco::g_library.audio.waveRing;
     for (auto _ : state) {
         state.PauseTiming();
         for (int k = 0; k < 20; ++k)
-            deco::wave_device_write(deco::g_waveRing.devices[k], &deco::g_waveRing.headers[k], 32);
+            deco::wave_device_write(ring.devices[k], &ring.headers[k], 32);
         deco::wave_test_take_calls();  // the recorder keeps every buffer
         state.ResumeTiming();
         for (int chunk = 0; chunk < 20; ++chunk) {
@@ -51,7 +53,7 @@ void BM_MixTwentyDevices(benchmark::State &state) {
             benchmark::DoNotOptimize(out.data());
         }
     }
-    for (int k = 0; k < 20; ++k) deco::wave_device_reset(deco::g_waveRing.devices[k]);
+    for (int k = 0; k < 20; ++k) deco::wave_device_reset(ring.devices[k]);
     state.SetItemsProcessed(std::int64_t(state.iterations()) * 20);
 }
 BENCHMARK(BM_MixTwentyDevices);

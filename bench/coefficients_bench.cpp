@@ -9,7 +9,7 @@
 
 #include "../tests/support/bit_writer.h"
 #include "deco/deco.h"
-#include "video/code_words.h"
+#include "format/h263_code_words.h"
 #include "video/coefficients.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "deco/deco.h"
-#include "dsp/idct_simd.h"
+#include "dsp/export_idct.h"
 
 namespace {
 

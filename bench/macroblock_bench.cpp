@@ -7,9 +7,11 @@
 #include <random>
 #include <vector>
 
+#include "dsp/dispatch.h"
+#include "core/library.h"
 #include "../tests/support/bit_writer.h"
 #include "deco/deco.h"
-#include "dsp/idct_int.h"
+#include "dsp/exact_idct.h"
 #include "video/macroblock_layer.h"
 
 namespace {
@@ -35,7 +37,7 @@ std::vector<std::int16_t> sample_blocks(int count) {
 
 // The blocks stay in the first-level cache; each is copied into a work
 // block before its transform, since the transform works in place.
-void run_transform(benchmark::State &state, deco::IdctIntFn transform) {
+void run_transform(benchmark::State &state, deco::ExactIdctFn transform) {
     const int count = 64;
     const std::vector<std::int16_t> source = sample_blocks(count);
     alignas(16) std::int16_t work[64];
@@ -50,11 +52,11 @@ void run_transform(benchmark::State &state, deco::IdctIntFn transform) {
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-void BM_IdctInt(benchmark::State &state) { run_transform(state, deco::idct_int); }
+void BM_IdctInt(benchmark::State &state) { run_transform(state, deco::exact_idct); }
 BENCHMARK(BM_IdctInt);
 
 void BM_IdctIntSimd(benchmark::State &state) {
-    const deco::IdctIntFn simd = deco::idct_int_simd();
+    const deco::ExactIdctFn simd = deco::exact_idct_simd(check_cpu_features());
     if (!simd) {
         state.SkipWithError("no SIMD transform on this processor");
         return;
@@ -99,7 +101,7 @@ void BM_DecodeIntraPicture(benchmark::State &state) {
         player->quantiser = 8;
         player->weightMode = 0;
         player->targetStore = player->currentStore;
-        deco::decode_macroblocks(player);
+        deco::decode_macroblocks(player, deco::g_library.kernels);
         benchmark::DoNotOptimize(player->currentStore.y[0]);
     }
     state.SetItemsProcessed(state.iterations() * (width / 16) * (height / 16));

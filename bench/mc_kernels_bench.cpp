@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "deco/deco.h"
+#include "dsp/dispatch.h"
 #include "dsp/mc_kernels.h"
 
 namespace {
@@ -36,7 +38,7 @@ const bool registered = [] {
         const int rows = (k & 1) ? 8 : 16;  // odd table entries are the 8-wide chroma kernels
         const std::string name = std::string(deco::kMcKernelNames[k]);
         benchmark::RegisterBenchmark((name + "/c").c_str(), run_kernel, deco::mc_kernel_c(k), rows);
-        if (deco::McKernelFn simd = deco::mc_kernel_simd(k))
+        if (deco::McKernelFn simd = deco::mc_kernel_simd(k, check_cpu_features()))
             benchmark::RegisterBenchmark((name + "/simd").c_str(), run_kernel, simd, rows);
     }
     return true;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "deco/deco.h"
-#include "stream/bit_reader.h"
+#include "bitstream/bit_reader.h"
 
 namespace {
 

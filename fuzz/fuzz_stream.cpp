@@ -3,8 +3,9 @@
 // hand-out whose whole picture is read.
 #include <cstdint>
 
+#include "core/library.h"
 #include "deco/deco.h"
-#include "dsp/kernel_table.h"
+#include "dsp/dispatch.h"
 #include "fuzz_input.h"
 
 namespace {
@@ -35,8 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const int delay = in.u8() % 8;
     const int rate = in.u8() % 31;
     const std::uint8_t flags = in.u8();
-    deco::force_reference_kernels(flags & 1);
-    deco::init_kernel_table();
+    deco::set_cpu_mask((flags & 1) ? 0 : -1);
     const int channel = Deco_CreatePlayer(picture.width, picture.height, rate, slots, delay);
     if (channel < 0) return 0;
     if (flags & 2) Deco_PlayAudio(channel);

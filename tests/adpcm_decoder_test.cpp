@@ -20,9 +20,14 @@ Frame filled(std::uint8_t value) {
     return f;
 }
 
+// The state of the one channel these tests decode for.
+deco::AdpcmState g_state;
+
+void reset() { deco::adpcm_reset(&g_state); }
+
 Samples decode(const Frame &frame) {
     std::uint8_t pcm[640];
-    EXPECT_EQ(deco::adpcm_decode_frame(frame.data(), pcm), 0);
+    EXPECT_EQ(deco::adpcm_decode_frame(&g_state, frame.data(), pcm), 0);
     Samples s;
     for (int i = 0; i < 320; ++i)
         s[i] = static_cast<std::int16_t>(pcm[2 * i] | (pcm[2 * i + 1] << 8));
@@ -66,23 +71,23 @@ TEST(AdpcmDecoder, FramesDecodedFromReset) {
     };
     for (const FrameCase &c : cases) {
         SCOPED_TRACE(c.name);
-        deco::adpcm_reset();
+        reset();
         EXPECT_EQ(head(decode(c.frame), c.expectedHead.size()), c.expectedHead);
     }
 }
 
 TEST(AdpcmDecoder, StateCarriesOverBetweenFrames) {
-    deco::adpcm_reset();
+    reset();
     const Samples ones = decode(filled(0x11));
     EXPECT_EQ(ones[318], 988);
     EXPECT_EQ(ones[319], 988);
 
-    deco::adpcm_reset();
+    reset();
     decode(counting());
     const Samples again = decode(counting());
     EXPECT_EQ(head(again, 4), (std::vector<std::int16_t>{-32768, 32767, -26192, -7296}));
 
-    deco::adpcm_reset();
+    reset();
     const Samples fresh = decode(counting());
     EXPECT_EQ(head(fresh, 4), (std::vector<std::int16_t>{0, 0, 8, 0}));
 }
@@ -90,14 +95,14 @@ TEST(AdpcmDecoder, StateCarriesOverBetweenFrames) {
 TEST(AdpcmDecoder, FrameEqualsCodeByCodeDecodingAndWritesOnlyItsBytes) {
     std::mt19937 random(721);
     std::uniform_int_distribution<int> byte(0, 255);
-    deco::adpcm_reset();
+    reset();
     deco::AdpcmState state = deco::adpcm_initial_state();
     for (int frameIndex = 0; frameIndex < 50; ++frameIndex) {
         Frame f;
         for (auto &b : f) b = static_cast<std::uint8_t>(byte(random));
         std::uint8_t out[644];
         std::memset(out, 0xA5, sizeof out);
-        deco::adpcm_decode_frame(f.data(), out + 2);
+        deco::adpcm_decode_frame(&g_state, f.data(), out + 2);
         ASSERT_EQ(out[0], 0xA5);
         ASSERT_EQ(out[1], 0xA5);
         ASSERT_EQ(out[642], 0xA5);
@@ -109,41 +114,46 @@ TEST(AdpcmDecoder, FrameEqualsCodeByCodeDecodingAndWritesOnlyItsBytes) {
             ASSERT_EQ(got, expected) << "frame " << frameIndex << " sample " << i;
         }
     }
-    EXPECT_TRUE(state == deco::g_adpcmState);
+    EXPECT_TRUE(state == g_state);
 }
 
 TEST(AdpcmDecoder, DecodingInPlaceReadsTheCodesIntact) {
     const Frame f = counting();
-    deco::adpcm_reset();
+    reset();
     const Samples expected = decode(f);
 
-    deco::adpcm_reset();
+    reset();
     std::uint8_t buffer[640] = {};
     std::memcpy(buffer, f.data(), f.size());
-    deco::adpcm_decode_frame(buffer, buffer);
+    deco::adpcm_decode_frame(&g_state, buffer, buffer);
     for (int i = 0; i < 320; ++i)
         ASSERT_EQ(static_cast<std::int16_t>(buffer[2 * i] | (buffer[2 * i + 1] << 8)), expected[i]);
 }
 
-// Two threads decoding at once must leave the state as some serial order
-// would: with identical frames every order gives the same final state.
-TEST(AdpcmDecoder, ConcurrentFramesDoNotCorruptTheState) {
-    const Frame f = counting();
-    constexpr int kFramesPerThread = 200;
-    deco::AdpcmState serial = deco::adpcm_initial_state();
-    for (int n = 0; n < 2 * kFramesPerThread; ++n)
-        for (int i = 0; i < 320; ++i) deco::adpcm_decode_code((f[i / 2] >> (4 * (i & 1))) & 15, &serial);
-
-    deco::adpcm_reset();
-    auto worker = [&f] {
+// Each channel's state is its own: two threads decoding different frames
+// into two states at once get what each would get alone.
+TEST(AdpcmDecoder, StatesOnTwoThreadsStayApart) {
+    constexpr int kFrames = 200;
+    const Frame frames[2] = {counting(), filled(0x77)};
+    deco::AdpcmState alone[2];
+    for (int c = 0; c < 2; ++c) {
+        alone[c] = deco::adpcm_initial_state();
+        for (int n = 0; n < kFrames; ++n)
+            for (int i = 0; i < 320; ++i)
+                deco::adpcm_decode_code((frames[c][i / 2] >> (4 * (i & 1))) & 15, &alone[c]);
+    }
+    deco::AdpcmState together[2];
+    auto worker = [&](int c) {
+        deco::adpcm_reset(&together[c]);
         std::uint8_t pcm[640];
-        for (int n = 0; n < kFramesPerThread; ++n) deco::adpcm_decode_frame(f.data(), pcm);
+        for (int n = 0; n < kFrames; ++n) deco::adpcm_decode_frame(&together[c], frames[c].data(), pcm);
     };
-    std::thread first(worker);
-    std::thread second(worker);
+    std::thread first(worker, 0);
+    std::thread second(worker, 1);
     first.join();
     second.join();
-    EXPECT_TRUE(serial == deco::g_adpcmState);
+    EXPECT_TRUE(together[0] == alone[0]);
+    EXPECT_TRUE(together[1] == alone[1]);
 }
 
 }  // namespace

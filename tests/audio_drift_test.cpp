@@ -1,6 +1,6 @@
 // The drift step: waiting audio against the pictures waiting in the ring of
 // the calling channel.
-#include "api/player_table.h"
+#include "core/library.h"
 #include "audio/drift_control.h"
 #include "audio/pacing_thread.h"
 #include "audio/wave_ring.h"
@@ -9,8 +9,6 @@
 namespace deco_test {
 namespace {
 
-using deco::g_playerTable;
-using deco::g_waveRing;
 
 using AudioDrift = AudioTest;
 
@@ -50,16 +48,16 @@ TEST_F(AudioDrift, StepSkipsOrPausesAudio) {
         Deco_PlayAudio(player->slot);
         player->ringWrite = c.ringWrite;
         player->ringRead = c.ringRead;
-        g_waveRing.fillIndex = c.fill;
-        g_waveRing.playIndex = c.play;
-        g_playerTable.audioRun = c.runBefore;
-        const auto wakes = deco::pacing_wake_count_for_test();
+        deco::g_library.audio.waveRing.fillIndex = c.fill;
+        deco::g_library.audio.waveRing.playIndex = c.play;
+        deco::g_library.audio.audioRun = c.runBefore;
+        const auto wakes = deco::pacing_wake_count_for_test(&deco::g_library.audio);
 
-        deco::audio_drift_step(player);
-        EXPECT_EQ(g_waveRing.playIndex, c.playAfter);
-        EXPECT_EQ(g_waveRing.fillIndex, c.fill);
-        EXPECT_EQ(g_playerTable.audioRun, c.runAfter);
-        EXPECT_EQ(deco::pacing_wake_count_for_test() - wakes, c.woken ? 1u : 0u);
+        deco::audio_drift_step(&deco::g_library.audio, player);
+        EXPECT_EQ(deco::g_library.audio.waveRing.playIndex, c.playAfter);
+        EXPECT_EQ(deco::g_library.audio.waveRing.fillIndex, c.fill);
+        EXPECT_EQ(deco::g_library.audio.audioRun, c.runAfter);
+        EXPECT_EQ(deco::pacing_wake_count_for_test(&deco::g_library.audio) - wakes, c.woken ? 1u : 0u);
         Deco_DeletePlayer(player->slot);
     }
 }
@@ -68,13 +66,13 @@ TEST_F(AudioDrift, ChannelWithoutAudioOrNoChannelChangesNothing) {
     DecoPlayer *player = open_channel();
     player->ringWrite = 30;
     player->ringRead = 10;
-    g_waveRing.fillIndex = 12;
-    g_waveRing.playIndex = 0;
-    g_playerTable.audioRun = 0;
+    deco::g_library.audio.waveRing.fillIndex = 12;
+    deco::g_library.audio.waveRing.playIndex = 0;
+    deco::g_library.audio.audioRun = 0;
     for (DecoPlayer *target : {player, static_cast<DecoPlayer *>(nullptr)}) {
-        deco::audio_drift_step(target);
-        EXPECT_EQ(g_waveRing.playIndex, 0);
-        EXPECT_EQ(g_playerTable.audioRun, 0);
+        deco::audio_drift_step(&deco::g_library.audio, target);
+        EXPECT_EQ(deco::g_library.audio.waveRing.playIndex, 0);
+        EXPECT_EQ(deco::g_library.audio.audioRun, 0);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <future>
 #include <mutex>
 
+#include "core/library.h"
 #include "audio/wave_ring.h"
 #include "platform/wave_out.h"
 #include "support/audio_fixture.h"
@@ -12,18 +13,17 @@
 namespace deco_test {
 namespace {
 
-using deco::g_waveRing;
 
 class AudioMixer : public AudioTest {
 protected:
     void SetUp() override {
         AudioTest::SetUp();
         Deco_SetVolume(0xFFFF);
-        for (int k = 0; k < 20; ++k) deco::wave_device_reset(g_waveRing.devices[k]);
+        for (int k = 0; k < 20; ++k) deco::wave_device_reset(deco::g_library.audio.waveRing.devices[k]);
         render(6400);  // whatever sounded before is gone
     }
     void TearDown() override {
-        for (int k = 0; k < 20; ++k) deco::wave_device_reset(g_waveRing.devices[k]);
+        for (int k = 0; k < 20; ++k) deco::wave_device_reset(deco::g_library.audio.waveRing.devices[k]);
         Deco_SetVolume(0xFFFF);
         AudioTest::TearDown();
     }
@@ -31,10 +31,10 @@ protected:
     // Buffer k filled with one sample value, then handed to device k.
     static void sound(int k, std::int16_t value) {
         for (int i = 0; i < kWaveBufferBytes / 2; ++i) {
-            g_waveRing.buffers[k][2 * i] = std::uint8_t(std::uint16_t(value) & 0xFF);
-            g_waveRing.buffers[k][2 * i + 1] = std::uint8_t(std::uint16_t(value) >> 8);
+            deco::g_library.audio.waveRing.buffers[k][2 * i] = std::uint8_t(std::uint16_t(value) & 0xFF);
+            deco::g_library.audio.waveRing.buffers[k][2 * i + 1] = std::uint8_t(std::uint16_t(value) >> 8);
         }
-        ASSERT_EQ(deco::wave_device_write(g_waveRing.devices[k], &g_waveRing.headers[k], 32), 0);
+        ASSERT_EQ(deco::wave_device_write(deco::g_library.audio.waveRing.devices[k], &deco::g_library.audio.waveRing.headers[k], 32), 0);
     }
     static std::vector<std::int16_t> render(int count) {
         std::vector<std::int16_t> out(std::size_t(count), -1);
@@ -50,12 +50,12 @@ TEST_F(AudioMixer, BufferSoundsFromItsWriteForItsLength) {
     EXPECT_TRUE(all_equal(render(100), 0));
     for (int i = 0; i < 3200; ++i) {
         const auto s = std::uint16_t(i * 7 - 11000);
-        g_waveRing.buffers[4][2 * i] = std::uint8_t(s & 0xFF);
-        g_waveRing.buffers[4][2 * i + 1] = std::uint8_t(s >> 8);
+        deco::g_library.audio.waveRing.buffers[4][2 * i] = std::uint8_t(s & 0xFF);
+        deco::g_library.audio.waveRing.buffers[4][2 * i + 1] = std::uint8_t(s >> 8);
     }
-    ASSERT_EQ(deco::wave_device_write(g_waveRing.devices[4], &g_waveRing.headers[4], 32), 0);
+    ASSERT_EQ(deco::wave_device_write(deco::g_library.audio.waveRing.devices[4], &deco::g_library.audio.waveRing.headers[4], 32), 0);
     // Refilling the ring buffer does not change what already sounds.
-    g_waveRing.buffers[4][0] = 0x55;
+    deco::g_library.audio.waveRing.buffers[4][0] = 0x55;
     const auto out = render(3300);
     for (int i = 0; i < 3200; ++i) ASSERT_EQ(out[std::size_t(i)], std::int16_t(i * 7 - 11000)) << i;
     EXPECT_TRUE(all_equal({out.begin() + 3200, out.end()}, 0));
@@ -84,7 +84,7 @@ TEST_F(AudioMixer, VolumeIsTheMeanOfBothSides) {
                          Case{0, 32767, 0}}) {
         SCOPED_TRACE(c.volume);
         sound(0, c.sample);
-        ASSERT_EQ(deco::wave_device_set_volume(g_waveRing.devices[0], c.volume), 0);
+        ASSERT_EQ(deco::wave_device_set_volume(deco::g_library.audio.waveRing.devices[0], c.volume), 0);
         EXPECT_TRUE(all_equal(render(3200), c.out));
     }
 }
@@ -101,13 +101,13 @@ TEST_F(AudioMixer, ResetStopsAtOnce) {
 }
 
 TEST_F(AudioMixer, UnpreparedHeaderOrNoDeviceIsRefused) {
-    deco::WaveHeader header = g_waveRing.headers[3];
+    deco::WaveHeader header = deco::g_library.audio.waveRing.headers[3];
     header.dwFlags = 1;
-    EXPECT_NE(deco::wave_device_write(g_waveRing.devices[3], &header, 32), 0);
+    EXPECT_NE(deco::wave_device_write(deco::g_library.audio.waveRing.devices[3], &header, 32), 0);
     header.dwFlags = 1 | deco::kWaveHeaderPrepared;
     header.dwBufferLength = 6402;
-    EXPECT_NE(deco::wave_device_write(g_waveRing.devices[3], &header, 32), 0);
-    EXPECT_NE(deco::wave_device_write(nullptr, &g_waveRing.headers[3], 32), 0);
+    EXPECT_NE(deco::wave_device_write(deco::g_library.audio.waveRing.devices[3], &header, 32), 0);
+    EXPECT_NE(deco::wave_device_write(nullptr, &deco::g_library.audio.waveRing.headers[3], 32), 0);
     EXPECT_NE(deco::wave_device_reset(nullptr), 0);
     EXPECT_TRUE(all_equal(render(100), 0));
 }

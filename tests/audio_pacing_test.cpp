@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "api/player_table.h"
+#include "core/library.h"
 #include "audio/drift_control.h"
 #include "audio/pacing_thread.h"
 #include "audio/wave_ring.h"
@@ -12,8 +12,6 @@
 namespace deco_test {
 namespace {
 
-using deco::g_playerTable;
-using deco::g_waveRing;
 using deco::WaveCallKind;
 using Clock = std::chrono::steady_clock;
 
@@ -35,7 +33,7 @@ TEST_F(AudioPacing, WritesOneBufferPerTickInOrder) {
     DecoPlayer *player = open_channel();
     Deco_PlayAudio(player->slot);
     put_frames(player, 0, 30);
-    deco::pacing_hold_for_test(false);
+    deco::pacing_hold_for_test(&deco::g_library.audio, false);
     const auto writes = wait_for_writes(3);
     ASSERT_EQ(writes.size(), 3u);
     for (int k = 0; k < 3; ++k) {
@@ -44,18 +42,18 @@ TEST_F(AudioPacing, WritesOneBufferPerTickInOrder) {
     }
     // Three buffers need at least two ticks after the first.
     EXPECT_GE(writes[2].microseconds - writes[0].microseconds, 600000);
-    EXPECT_EQ(g_waveRing.playIndex, 3);
+    EXPECT_EQ(deco::g_library.audio.waveRing.playIndex, 3);
 }
 
 TEST_F(AudioPacing, DriftStepRestartsWritingAtTheBufferItKeeps) {
     DecoPlayer *player = open_channel(25, 50);
     Deco_PlayAudio(player->slot);
-    g_playerTable.audioRun = 0;
+    deco::g_library.audio.audioRun = 0;
     put_frames(player, 0, 20);
-    deco::pacing_hold_for_test(false);
+    deco::pacing_hold_for_test(&deco::g_library.audio, false);
     // Lag 0 against two waiting buffers: the step skips one and wakes the
     // thread, which goes on with buffer 1.
-    deco::audio_drift_step(player);
+    deco::audio_drift_step(&deco::g_library.audio, player);
     const auto writes = wait_for_writes(1);
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0].device, 1);
@@ -66,18 +64,18 @@ TEST_F(AudioPacing, DriftStepRestartsWritingAtTheBufferItKeeps) {
 TEST_F(AudioPacing, FillDriftAndPacingRunTogether) {
     DecoPlayer *player = open_channel(25, 50);
     Deco_PlayAudio(player->slot);
-    deco::pacing_hold_for_test(false);
+    deco::pacing_hold_for_test(&deco::g_library.audio, false);
     std::atomic<bool> done{false};
     std::atomic<int> outOfRange{0};
     const auto check = [&] {
-        const int fill = g_waveRing.fillIndex;
-        const int play = g_waveRing.playIndex;
+        const int fill = deco::g_library.audio.waveRing.fillIndex;
+        const int play = deco::g_library.audio.waveRing.playIndex;
         if (fill < 0 || fill > 19 || play < 0 || play > 19) ++outOfRange;
     };
     std::thread filler([&] {
         const auto frame = tagged_frame(1);
         while (!done) {
-            deco::wave_put_frame(player, frame.data());
+            deco::wave_put_frame(&deco::g_library.audio.waveRing, player, frame.data());
             check();
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
@@ -86,7 +84,7 @@ TEST_F(AudioPacing, FillDriftAndPacingRunTogether) {
         int turn = 0;
         while (!done) {
             player->ringWrite = turn++ % 50;  // this test owns the ring indices
-            deco::audio_drift_step(player);
+            deco::audio_drift_step(&deco::g_library.audio, player);
             check();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -94,7 +92,7 @@ TEST_F(AudioPacing, FillDriftAndPacingRunTogether) {
     std::thread volume([&] {
         while (!done) {
             Deco_SetVolume(0xFFFF);
-            deco::pacing_step_for_test();
+            deco::pacing_step_for_test(&deco::g_library.audio);
             std::this_thread::sleep_for(std::chrono::milliseconds(3));
         }
     });

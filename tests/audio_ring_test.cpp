@@ -2,7 +2,7 @@
 // when, and with which frames.
 #include <cstring>
 
-#include "api/player_table.h"
+#include "core/library.h"
 #include "audio/adpcm_decoder.h"
 #include "audio/pacing_thread.h"
 #include "audio/wave_ring.h"
@@ -11,38 +11,36 @@
 namespace deco_test {
 namespace {
 
-using deco::g_playerTable;
-using deco::g_waveRing;
 using deco::WaveCallKind;
 
 using AudioRing = AudioTest;
 
 std::vector<std::uint8_t> ring_buffer(int k) {
-    return {g_waveRing.buffers[k], g_waveRing.buffers[k] + kWaveBufferBytes};
+    return {deco::g_library.audio.waveRing.buffers[k], deco::g_library.audio.waveRing.buffers[k] + kWaveBufferBytes};
 }
 
 TEST_F(AudioRing, FirstBufferGoesOutOnceItsTenthFrameIsIn) {
     DecoPlayer *player = open_channel();
     ASSERT_EQ(Deco_PlayAudio(player->slot), 0);
-    EXPECT_EQ(g_playerTable.audioRun, 1);
+    EXPECT_EQ(deco::g_library.audio.audioRun, 1);
     for (int tag = 0; tag < 9; ++tag) {
         put_frames(player, tag, 1);
-        deco::pacing_step_for_test();
+        deco::pacing_step_for_test(&deco::g_library.audio);
     }
     EXPECT_TRUE(deco::wave_test_take_calls().empty());
-    EXPECT_EQ(g_waveRing.fillIndex, 0);
-    EXPECT_EQ(g_waveRing.playIndex, 0);
+    EXPECT_EQ(deco::g_library.audio.waveRing.fillIndex, 0);
+    EXPECT_EQ(deco::g_library.audio.waveRing.playIndex, 0);
 
     put_frames(player, 9, 1);
-    EXPECT_EQ(g_waveRing.fillIndex, 1);
+    EXPECT_EQ(deco::g_library.audio.waveRing.fillIndex, 1);
     EXPECT_EQ(player->waveSlot, 0);
-    deco::pacing_step_for_test();
-    deco::pacing_step_for_test();  // nothing more is waiting
+    deco::pacing_step_for_test(&deco::g_library.audio);
+    deco::pacing_step_for_test(&deco::g_library.audio);  // nothing more is waiting
     const auto writes = calls_of_kind(WaveCallKind::Write);
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0].device, 0);
     EXPECT_EQ(writes[0].bytes, tagged_buffer({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
-    EXPECT_EQ(g_waveRing.playIndex, 1);
+    EXPECT_EQ(deco::g_library.audio.waveRing.playIndex, 1);
 }
 
 TEST_F(AudioRing, LastBufferWrapsUnlessTheRingIsFull) {
@@ -54,15 +52,15 @@ TEST_F(AudioRing, LastBufferWrapsUnlessTheRingIsFull) {
         SCOPED_TRACE(c.playIndex);
         DecoPlayer *player = open_channel();
         Deco_PlayAudio(player->slot);
-        g_waveRing.fillIndex = 19;
-        g_waveRing.playIndex = c.playIndex;
+        deco::g_library.audio.waveRing.fillIndex = 19;
+        deco::g_library.audio.waveRing.playIndex = c.playIndex;
         put_frames(player, 0, 10);
-        EXPECT_EQ(g_waveRing.fillIndex, c.fillAfter);
-        EXPECT_EQ(g_waveRing.playIndex, c.playIndex);
+        EXPECT_EQ(deco::g_library.audio.waveRing.fillIndex, c.fillAfter);
+        EXPECT_EQ(deco::g_library.audio.waveRing.playIndex, c.playIndex);
         // The next frame starts the buffer at fillIndex from slot 0.
         put_frames(player, 50, 1);
         EXPECT_EQ(player->waveSlot, 1);
-        EXPECT_EQ(0, std::memcmp(g_waveRing.buffers[c.fillAfter], tagged_frame(50).data(),
+        EXPECT_EQ(0, std::memcmp(deco::g_library.audio.waveRing.buffers[c.fillAfter], tagged_frame(50).data(),
                                  kFrameBytes));
         Deco_DeletePlayer(player->slot);
     }
@@ -70,14 +68,14 @@ TEST_F(AudioRing, LastBufferWrapsUnlessTheRingIsFull) {
 
 TEST_F(AudioRing, StopOnAChannelThatDoesNotPlayChangesNothing) {
     DecoPlayer *idle = open_channel();
-    g_waveRing.fillIndex = 7;
-    g_waveRing.playIndex = 2;
-    g_playerTable.audioRun = 1;
+    deco::g_library.audio.waveRing.fillIndex = 7;
+    deco::g_library.audio.waveRing.playIndex = 2;
+    deco::g_library.audio.audioRun = 1;
     EXPECT_EQ(Deco_StopAudio(idle->slot), 0);
     EXPECT_TRUE(deco::wave_test_take_calls().empty());
-    EXPECT_EQ(g_waveRing.fillIndex, 7);
-    EXPECT_EQ(g_waveRing.playIndex, 2);
-    EXPECT_EQ(g_playerTable.audioRun, 1);
+    EXPECT_EQ(deco::g_library.audio.waveRing.fillIndex, 7);
+    EXPECT_EQ(deco::g_library.audio.waveRing.playIndex, 2);
+    EXPECT_EQ(deco::g_library.audio.audioRun, 1);
 }
 
 TEST_F(AudioRing, StopSilencesEveryDeviceWhileAnotherChannelKeepsFilling) {
@@ -86,17 +84,17 @@ TEST_F(AudioRing, StopSilencesEveryDeviceWhileAnotherChannelKeepsFilling) {
     Deco_PlayAudio(other->slot);
     Deco_PlayAudio(stopped->slot);
     put_frames(stopped, 0, 23);
-    deco::pacing_step_for_test();
-    ASSERT_EQ(g_waveRing.playIndex, 1);
+    deco::pacing_step_for_test(&deco::g_library.audio);
+    ASSERT_EQ(deco::g_library.audio.waveRing.playIndex, 1);
     deco::wave_test_take_calls();
 
     EXPECT_EQ(Deco_StopAudio(stopped->slot), 0);
     const auto resets = calls_of_kind(WaveCallKind::Reset);
     ASSERT_EQ(resets.size(), 20u);
     for (int k = 0; k < 20; ++k) EXPECT_EQ(resets[k].device, k);
-    EXPECT_EQ(g_waveRing.fillIndex, 0);
-    EXPECT_EQ(g_waveRing.playIndex, 0);
-    EXPECT_EQ(g_playerTable.audioRun, 0);
+    EXPECT_EQ(deco::g_library.audio.waveRing.fillIndex, 0);
+    EXPECT_EQ(deco::g_library.audio.waveRing.playIndex, 0);
+    EXPECT_EQ(deco::g_library.audio.audioRun, 0);
     EXPECT_EQ(stopped->audioPlaying, 0);
     EXPECT_EQ(stopped->waveSlot, 0);
     EXPECT_EQ(other->audioPlaying, 1);
@@ -104,9 +102,9 @@ TEST_F(AudioRing, StopSilencesEveryDeviceWhileAnotherChannelKeepsFilling) {
     // The other channel's frames still enter the ring, but nothing is written
     // until the audio runs again.
     put_frames(other, 100, 10);
-    EXPECT_EQ(g_waveRing.fillIndex, 1);
+    EXPECT_EQ(deco::g_library.audio.waveRing.fillIndex, 1);
     EXPECT_EQ(ring_buffer(0), tagged_buffer({100, 101, 102, 103, 104, 105, 106, 107, 108, 109}));
-    deco::pacing_step_for_test();
+    deco::pacing_step_for_test(&deco::g_library.audio);
     EXPECT_TRUE(deco::wave_test_take_calls().empty());
 }
 
@@ -121,17 +119,17 @@ TEST_F(AudioRing, TwoChannelsFillTheSameBuffersInTurn) {
         put_frames(a, 5 + i, 1);    // a from slot 5
     }
     // a completed buffer 0; b finishes buffer 1 while a is half-way.
-    EXPECT_EQ(g_waveRing.fillIndex, 1);
+    EXPECT_EQ(deco::g_library.audio.waveRing.fillIndex, 1);
     for (int i = 0; i < 5; ++i) {
         put_frames(a, 10 + i, 1);
         put_frames(b, 105 + i, 1);
     }
-    EXPECT_EQ(g_waveRing.fillIndex, 2);
+    EXPECT_EQ(deco::g_library.audio.waveRing.fillIndex, 2);
     EXPECT_EQ(a->waveSlot, 5);
     EXPECT_EQ(b->waveSlot, 0);
 
-    deco::pacing_step_for_test();
-    deco::pacing_step_for_test();
+    deco::pacing_step_for_test(&deco::g_library.audio);
+    deco::pacing_step_for_test(&deco::g_library.audio);
     const auto writes = calls_of_kind(WaveCallKind::Write);
     ASSERT_EQ(writes.size(), 2u);
     EXPECT_EQ(writes[0].device, 0);
@@ -163,28 +161,27 @@ TEST_F(AudioRing, PlayAgainEmptiesTheRingWithoutTouchingTheDevices) {
     DecoPlayer *player = open_channel();
     Deco_PlayAudio(player->slot);
     put_frames(player, 0, 13);
-    deco::pacing_step_for_test();
-    ASSERT_EQ(g_waveRing.fillIndex, 1);
-    ASSERT_EQ(g_waveRing.playIndex, 1);
+    deco::pacing_step_for_test(&deco::g_library.audio);
+    ASSERT_EQ(deco::g_library.audio.waveRing.fillIndex, 1);
+    ASSERT_EQ(deco::g_library.audio.waveRing.playIndex, 1);
     deco::wave_test_take_calls();
 
-    // Whatever the decoder held, a second start resets it.
-    deco::AdpcmState used = deco::g_adpcmState;
+    // Whatever the channel's decoder held, a second start resets it.
+    deco::AdpcmState &channelState = deco::g_library.channels[player->slot].adpcm;
+    deco::AdpcmState used = channelState;
     used.yl = 12345;
     used.sr[0] = -77;
-    deco::g_adpcmState = used;
-    deco::adpcm_reset();
-    const deco::AdpcmState reset = deco::g_adpcmState;
-    deco::g_adpcmState = used;
+    channelState = used;
+    const deco::AdpcmState reset = deco::adpcm_initial_state();
 
-    g_playerTable.audioRun = 0;
+    deco::g_library.audio.audioRun = 0;
     EXPECT_EQ(Deco_PlayAudio(player->slot), 0);
-    EXPECT_EQ(g_waveRing.fillIndex, 0);
-    EXPECT_EQ(g_waveRing.playIndex, 0);
+    EXPECT_EQ(deco::g_library.audio.waveRing.fillIndex, 0);
+    EXPECT_EQ(deco::g_library.audio.waveRing.playIndex, 0);
     EXPECT_EQ(player->waveSlot, 0);
     EXPECT_EQ(player->audioPlaying, 1);
-    EXPECT_EQ(g_playerTable.audioRun, 1);
-    EXPECT_TRUE(reset == deco::g_adpcmState);
+    EXPECT_EQ(deco::g_library.audio.audioRun, 1);
+    EXPECT_TRUE(reset == channelState);
     EXPECT_TRUE(deco::wave_test_take_calls().empty());
 }
 
@@ -197,19 +194,19 @@ TEST_F(AudioRing, CallsOnABadOrClosedChannelFail) {
         EXPECT_EQ(Deco_PlayAudio(index), -1);
         EXPECT_EQ(Deco_StopAudio(index), -1);
     }
-    EXPECT_EQ(g_playerTable.audioRun, 0);
+    EXPECT_EQ(deco::g_library.audio.audioRun, 0);
     EXPECT_TRUE(deco::wave_test_take_calls().empty());
 }
 
 TEST_F(AudioRing, HeadersArePreparedAtStart) {
     for (int k = 0; k < 20; ++k) {
-        EXPECT_EQ(g_waveRing.headers[k].dwFlags, 1u | deco::kWaveHeaderPrepared);
-        EXPECT_EQ(g_waveRing.headers[k].dwBufferLength, 6400u);
-        EXPECT_EQ(g_waveRing.headers[k].lpData,
-                  reinterpret_cast<char *>(g_waveRing.buffers[k]));
+        EXPECT_EQ(deco::g_library.audio.waveRing.headers[k].dwFlags, 1u | deco::kWaveHeaderPrepared);
+        EXPECT_EQ(deco::g_library.audio.waveRing.headers[k].dwBufferLength, 6400u);
+        EXPECT_EQ(deco::g_library.audio.waveRing.headers[k].lpData,
+                  reinterpret_cast<char *>(deco::g_library.audio.waveRing.buffers[k]));
     }
-    EXPECT_EQ(g_waveRing.format.nAvgBytesPerSec, 16000u);
-    EXPECT_EQ(g_waveRing.format.cbSize, 640);
+    EXPECT_EQ(deco::g_library.audio.waveRing.format.nAvgBytesPerSec, 16000u);
+    EXPECT_EQ(deco::g_library.audio.waveRing.format.cbSize, 640);
 }
 
 }  // namespace
@@ -223,7 +220,7 @@ TEST(AudioStopped, CallsBeforeTheLibraryStartsFail) {
     EXPECT_EQ(Deco_SetVolume(0xFFFF), -1);
     EXPECT_EQ(Deco_PlayAudio(0), -1);
     EXPECT_EQ(Deco_StopAudio(0), -1);
-    EXPECT_EQ(deco::g_playerTable.audioRun, 0);
+    EXPECT_EQ(deco::g_library.audio.audioRun, 0);
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include "support/bit_writer.h"
 #include "support/library.h"
 #include "support/stream_input.h"
-#include "stream/bit_reader.h"
-#include "video/code_words.h"
+#include "bitstream/bit_reader.h"
+#include "format/h263_code_words.h"
 #include "video/coefficients.h"
 #include "video/symbol_decoders.h"
 

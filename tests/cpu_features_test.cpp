@@ -9,7 +9,7 @@
 #include <string>
 
 #include "deco/deco.h"
-#include "dsp/cpu_features.h"
+#include "platform/cpu_features.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstdio>
 
 #include "deco/deco.h"
-#include "dsp/idct_simd.h"
+#include "dsp/export_idct.h"
 
 namespace {
 

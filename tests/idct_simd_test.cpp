@@ -5,8 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "dsp/dispatch.h"
 #include "deco/deco.h"
-#include "dsp/idct_simd.h"
+#include "dsp/export_idct.h"
 
 namespace {
 
@@ -149,11 +150,11 @@ struct Version {
 std::vector<Version> runnable_simd_versions() {
     const int features = check_cpu_features();
     std::vector<Version> all;
-#if DECO_IDCT_HAVE_MMX
+#if DECO_HAVE_MMX_INTRINSICS
     all.push_back({"idct_mmx_simd", deco::idct_mmx_simd, false, CPU_MMX});
     all.push_back({"idct_xmm_simd", deco::idct_xmm_simd, false, CPU_MMX | CPU_SSE});
 #endif
-#if DECO_IDCT_X86
+#if DECO_ARCH_X86
     all.push_back({"idct_sse2_simd", deco::idct_sse2_simd, true, CPU_SSE2});
 #endif
     std::vector<Version> runnable;
@@ -209,7 +210,7 @@ TEST(IdctSimd, ChoiceByFeaturesKeepsEachNamesResults) {
     for (int features : featureSets) {
         if ((available & features) != features) continue;
         SCOPED_TRACE(features);
-        const deco::IdctSimdTable t = deco::choose_idct_simd(features);
+        const deco::ExportIdctTable t = deco::export_idct_for(features);
         EXPECT_EQ(run(t.mmx, in), mmxKind);
         EXPECT_EQ(run(t.xmm, in), mmxKind);
         EXPECT_EQ(run(t.sse2, in), sse2Kind);

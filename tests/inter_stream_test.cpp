@@ -13,8 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "support/cpu_mask.h"
+#include "core/library.h"
 #include "deco/deco.h"
-#include "dsp/kernel_table.h"
+#include "dsp/dispatch.h"
 #include "support/library.h"
 #include "support/picture_units.h"
 
@@ -411,14 +413,14 @@ Picture chosen_inter_picture() {
 class InterStream : public deco_test::LibraryTest {
 protected:
     void TearDown() override {
-        deco::force_reference_kernels(false);
+        deco::set_cpu_mask(deco_test::cpu_mask());
         LibraryTest::TearDown();
     }
     // Decodes the pictures on a fresh channel and checks each against the
     // worked-out picture; returns the decoded pictures.
     std::vector<std::vector<std::uint8_t>> run(const Geometry &g, const std::vector<Picture> &pictures,
                                                bool reference) {
-        deco::force_reference_kernels(reference);
+        deco::set_cpu_mask(reference ? 0 : deco_test::cpu_mask());
         const int index = Deco_CreatePlayer(g.width, g.height, 25, 4, 1);
         EXPECT_GE(index, 0);
         if (index < 0) return {};

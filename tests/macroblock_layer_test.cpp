@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/library.h"
 #include "support/bit_writer.h"
 #include "support/library.h"
 #include "support/stream_input.h"
@@ -36,7 +37,7 @@ protected:
     int decode(const BitWriter &w, const PictureFields &fields) {
         deco_test::load_bits(player_, w);
         deco_test::set_picture(player_, fields);
-        deco::decode_macroblocks(player_);
+        deco::decode_macroblocks(player_, deco::g_library.kernels);
         return player_->cursor.bitPos;
     }
     std::uint8_t y(int column, int row) const { return player_->currentStore.y[row * player_->width + column]; }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <random>
 
+#include "core/library.h"
 #include "support/bit_writer.h"
 #include "support/library.h"
 #include "support/stream_input.h"
@@ -38,7 +39,7 @@ TEST_F(MacroblockRobustnessTest, RandomUnitsDecodeSafely) {
                                             .weightMode = int(random() % 8),
                                             .option4 = int(random() % 2)});
             std::memset(player->currentStore.y, 0, planeBytes);
-            deco::decode_macroblocks(player);
+            deco::decode_macroblocks(player, deco::g_library.kernels);
             const std::uint8_t *pixels = player->currentStore.y;
             ASSERT_LE(*std::max_element(pixels, pixels + planeBytes), 253) << "unit " << unit;
             ASSERT_GE(player->cursor.bitPos, 0);

@@ -8,8 +8,10 @@
 #include <random>
 #include <vector>
 
+#include "support/cpu_mask.h"
+#include "core/library.h"
 #include "deco/deco.h"
-#include "dsp/kernel_table.h"
+#include "dsp/dispatch.h"
 #include "dsp/mc_kernels.h"
 
 namespace {
@@ -120,14 +122,14 @@ std::int32_t random_stride(std::mt19937 &rng, int width) {
 
 class KernelPaths : public testing::Test {
 protected:
-    void TearDown() override { deco::force_reference_kernels(false); }
+    void TearDown() override { deco::set_cpu_mask(deco_test::cpu_mask()); }
 };
 
 TEST_F(KernelPaths, SimdMatchesReferenceOnRandomBlocks) {
     std::mt19937 rng(1234);
     int checked = 0;
     for (int k = 0; k < deco::kMcKernelCount; ++k) {
-        const McKernelFn simd = deco::mc_kernel_simd(k);
+        const McKernelFn simd = deco::mc_kernel_simd(k, check_cpu_features());
         if (!simd) continue;
         ++checked;
         const int width = kShapes[k].width;
@@ -147,7 +149,7 @@ TEST_F(KernelPaths, SimdMatchesReferenceOnRandomBlocks) {
 TEST_F(KernelPaths, ReferenceAndExportedFollowTheFormula) {
     std::mt19937 rng(99);
     for (bool forced : {true, false}) {
-        deco::force_reference_kernels(forced);
+        deco::set_cpu_mask(forced ? 0 : deco_test::cpu_mask());
         for (int k = 0; k < deco::kMcKernelCount; ++k)
             for (int n = 1; n <= 17; n += 4) {
                 const int width = kShapes[k].width;
@@ -170,19 +172,20 @@ TEST_F(KernelPaths, StridesAreKeptApart) {
 }
 
 TEST_F(KernelPaths, TableFollowsTheReferenceSwitch) {
-    deco::force_reference_kernels(true);
-    const McKernelFn forced[] = {deco::g_kernels.rec,  deco::g_kernels.recc,  deco::g_kernels.rech,
-                                 deco::g_kernels.rechc, deco::g_kernels.recv, deco::g_kernels.recvc,
-                                 deco::g_kernels.rec4, deco::g_kernels.rec4c};
-    deco::force_reference_kernels(false);
-    const McKernelFn fastest[] = {deco::g_kernels.rec,  deco::g_kernels.recc,  deco::g_kernels.rech,
-                                  deco::g_kernels.rechc, deco::g_kernels.recv, deco::g_kernels.recvc,
-                                  deco::g_kernels.rec4, deco::g_kernels.rec4c};
+    deco::set_cpu_mask(0);
+    const McKernelFn forced[] = {deco::g_library.kernels.rec,  deco::g_library.kernels.recc,  deco::g_library.kernels.rech,
+                                 deco::g_library.kernels.rechc, deco::g_library.kernels.recv, deco::g_library.kernels.recvc,
+                                 deco::g_library.kernels.rec4, deco::g_library.kernels.rec4c};
+    deco::set_cpu_mask(-1);
+    const McKernelFn fastest[] = {deco::g_library.kernels.rec,  deco::g_library.kernels.recc,  deco::g_library.kernels.rech,
+                                  deco::g_library.kernels.rechc, deco::g_library.kernels.recv, deco::g_library.kernels.recvc,
+                                  deco::g_library.kernels.rec4, deco::g_library.kernels.rec4c};
     for (int k = 0; k < deco::kMcKernelCount; ++k) {
         EXPECT_EQ(forced[k], deco::mc_kernel_c(k)) << deco::kMcKernelNames[k];
-        const McKernelFn simd = deco::mc_kernel_simd(k);
+        const McKernelFn simd = deco::mc_kernel_simd(k, check_cpu_features());
         EXPECT_EQ(fastest[k], simd ? simd : deco::mc_kernel_c(k)) << deco::kMcKernelNames[k];
     }
+    deco::set_cpu_mask(deco_test::cpu_mask());
 }
 
 TEST_F(KernelPaths, NoRowsTouchNothing) {
@@ -191,7 +194,7 @@ TEST_F(KernelPaths, NoRowsTouchNothing) {
         for (int k = 0; k < deco::kMcKernelCount; ++k) {
             kShapes[k].exported(nullptr, nullptr, 16, 16, n);
             deco::mc_kernel_c(k)(nullptr, nullptr, 16, 16, n);
-            if (const McKernelFn simd = deco::mc_kernel_simd(k)) simd(nullptr, nullptr, 16, 16, n);
+            if (const McKernelFn simd = deco::mc_kernel_simd(k, check_cpu_features())) simd(nullptr, nullptr, 16, 16, n);
         }
 }
 
@@ -224,7 +227,7 @@ TEST_F(KernelPaths, HandWorkedAverages) {
         for (int k = 0; k < deco::kMcKernelCount; ++k) {
             if (kShapes[k].horizontal != ac.horizontal || kShapes[k].vertical != ac.vertical) continue;
             std::vector<McKernelFn> paths = {deco::mc_kernel_c(k), kShapes[k].exported};
-            if (const McKernelFn simd = deco::mc_kernel_simd(k)) paths.push_back(simd);
+            if (const McKernelFn simd = deco::mc_kernel_simd(k, check_cpu_features())) paths.push_back(simd);
             for (McKernelFn fn : paths) {
                 std::uint8_t dst[kRows * kStride] = {};
                 fn(src, dst, kStride, kStride, kRows);

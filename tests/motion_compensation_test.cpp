@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "api/frame_store.h"
+#include "support/cpu_mask.h"
+#include "core/library.h"
+#include "core/frame_store.h"
 #include "deco/deco.h"
-#include "dsp/kernel_table.h"
-#include "dsp/motion_compensation.h"
+#include "dsp/dispatch.h"
+#include "video/motion_compensation.h"
 #include "support/library.h"
 
 namespace {
@@ -29,7 +31,7 @@ struct Area {
 class Prediction : public deco_test::LibraryTest {
 protected:
     void TearDown() override {
-        deco::force_reference_kernels(false);
+        deco::set_cpu_mask(deco_test::cpu_mask());
         LibraryTest::TearDown();
     }
 
@@ -120,7 +122,7 @@ TEST_F(Prediction, MacroblockReadsFromTheMovedPosition) {
     for (const MacroblockCase &mc : kMacroblockCases)
         for (bool reference : {true, false}) {
             SCOPED_TRACE(std::string(mc.name) + (reference ? ", C references" : ", SIMD kernels"));
-            deco::force_reference_kernels(reference);
+            deco::set_cpu_mask(reference ? 0 : deco_test::cpu_mask());
             DecoPlayer *player = open_channel(mc.width, mc.height);
             ASSERT_NE(player, nullptr);
             set_vector(player, 0, mc.x, mc.y, mc.mvx, mc.mvy);
@@ -130,7 +132,7 @@ TEST_F(Prediction, MacroblockReadsFromTheMovedPosition) {
                 player, {{kY, mc.lumaRow, mc.lumaCol, mc.y, mc.x, 16, mc.luma},
                          {kU, mc.chromaRow, mc.chromaCol, cy, cx, 8, mc.chroma},
                          {kV, mc.chromaRow, mc.chromaCol, cy, cx, 8, mc.chroma}});
-            deco::predict_macroblock(player, mc.x, mc.y);
+            deco::predict_macroblock(player, deco::g_library.kernels, mc.x, mc.y);
             expect_target(player, expected);
             Deco_DeletePlayer(player->slot);
         }
@@ -174,7 +176,7 @@ TEST_F(Prediction, FourVectorMacroblockIsPredictedBlockWise) {
     for (const FourVectorCase &fc : kFourVectorCases)
         for (bool reference : {true, false}) {
             SCOPED_TRACE(std::string(fc.name) + (reference ? ", C references" : ", SIMD kernels"));
-            deco::force_reference_kernels(reference);
+            deco::set_cpu_mask(reference ? 0 : deco_test::cpu_mask());
             DecoPlayer *player = open_channel(176, 144);
             ASSERT_NE(player, nullptr);
             set_vector(player, 0, fc.x, fc.y, 9, -9);  // not used by this type
@@ -183,7 +185,7 @@ TEST_F(Prediction, FourVectorMacroblockIsPredictedBlockWise) {
             areas.push_back({kU, fc.chromaRow, fc.chromaCol, fc.y / 2, fc.x / 2, 8, fc.chroma});
             areas.push_back({kV, fc.chromaRow, fc.chromaCol, fc.y / 2, fc.x / 2, 8, fc.chroma});
             const std::vector<std::uint8_t> expected = expected_target(player, areas);
-            deco::predict_macroblock_4v(player, fc.x, fc.y);
+            deco::predict_macroblock_4v(player, deco::g_library.kernels, fc.x, fc.y);
             expect_target(player, expected);
             Deco_DeletePlayer(player->slot);
         }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/library.h"
 #include "audio/adpcm_decoder.h"
 #include "audio/wave_ring.h"
 #include "deco/deco.h"
@@ -37,9 +38,10 @@ bool same_state(const deco::AdpcmState &a, const deco::AdpcmState &b) {
 // What adpcm_decode_frame gives for these frames from the reset state.
 std::vector<std::uint8_t> decoded_from_reset(const std::vector<std::uint8_t> &frames) {
     std::vector<std::uint8_t> pcm(frames.size() / kAdpcmFrame * kPcmFrame);
-    deco::adpcm_reset();
+    deco::AdpcmState state;
+    deco::adpcm_reset(&state);
     for (std::size_t i = 0; i < frames.size() / kAdpcmFrame; ++i) {
-        deco::adpcm_decode_frame(frames.data() + i * kAdpcmFrame, pcm.data() + i * kPcmFrame);
+        deco::adpcm_decode_frame(&state, frames.data() + i * kAdpcmFrame, pcm.data() + i * kPcmFrame);
     }
     return pcm;
 }
@@ -56,8 +58,8 @@ protected:
     }
     void TearDown() override {
         p_->audioPlaying = 0;
-        deco::g_waveRing.fillIndex = 0;
-        deco::g_waveRing.playIndex = 0;
+        deco::g_library.audio.waveRing.fillIndex = 0;
+        deco::g_library.audio.waveRing.playIndex = 0;
         LibraryTest::TearDown();
     }
     // A flat intra picture, `stuffing` zero bits, then the trailer bytes.
@@ -73,6 +75,7 @@ protected:
     void put(const std::vector<std::uint8_t> &bytes) {
         ASSERT_EQ(Deco_PutStreamData(index_, bytes.data(), std::int32_t(bytes.size())), 0);
     }
+    deco::AdpcmState &channel_state() const { return deco::g_library.channels[index_].adpcm; }
     std::size_t picture_bytes() const { return std::size_t(width_) * height_ * 3 / 2; }
 
     int width_ = 0, height_ = 0, index_ = -1;
@@ -90,18 +93,18 @@ TEST_F(PictureDriver, AdpcmFramesAreDecodedWhetherOrNotTheAudioPlays) {
     const std::vector<std::uint8_t> expected = decoded_from_reset(frames);
     for (int playing : {0, 1}) {
         p_->audioPlaying = playing;
-        const std::int32_t fill = deco::g_waveRing.fillIndex;
-        std::memset(deco::g_waveRing.buffers[fill], 0, deco::kWaveBufferBytes);
-        deco::adpcm_reset();
+        const std::int32_t fill = deco::g_library.audio.waveRing.fillIndex;
+        std::memset(deco::g_library.audio.waveRing.buffers[fill], 0, deco::kWaveBufferBytes);
+        deco::adpcm_reset(&channel_state());
         put(unit(60, concat({0xC3}, frames), 5));  // 3 ADPCM frames after 5 stuffing bits
         EXPECT_EQ(p_->audioKind, 1);
         EXPECT_EQ(p_->audioFrameCount, 3);
         EXPECT_EQ(std::memcmp(p_->currentStore.pcm, expected.data(), expected.size()), 0)
             << "playing " << playing;
-        EXPECT_EQ(std::memcmp(deco::g_waveRing.buffers[fill], expected.data(), expected.size()) == 0,
+        EXPECT_EQ(std::memcmp(deco::g_library.audio.waveRing.buffers[fill], expected.data(), expected.size()) == 0,
                   playing == 1);
         EXPECT_EQ(p_->waveSlot, playing ? 3 : 0);
-        EXPECT_EQ(deco::g_waveRing.fillIndex, fill);
+        EXPECT_EQ(deco::g_library.audio.waveRing.fillIndex, fill);
         p_->waveSlot = 0;
     }
 }
@@ -113,21 +116,21 @@ TEST_F(PictureDriver, PcmFramesLandUnchangedAndPlayWithoutTheAdpcmDecoder) {
     for (int slots : {4, 1}) {
         open(32, 32, slots);
         p_->audioPlaying = 1;
-        deco::adpcm_reset();
+        deco::adpcm_reset(&channel_state());
         std::vector<std::uint8_t> pcm(kPcmFrame);
-        deco::adpcm_decode_frame(noise(kAdpcmFrame, 3).data(), pcm.data());
-        const deco::AdpcmState before = deco::g_adpcmState;
+        deco::adpcm_decode_frame(&channel_state(), noise(kAdpcmFrame, 3).data(), pcm.data());
+        const deco::AdpcmState before = channel_state();
 
         const std::vector<std::uint8_t> frames = noise(10 * kPcmFrame, 11 + std::uint32_t(slots));
-        const std::int32_t fill = deco::g_waveRing.fillIndex;
+        const std::int32_t fill = deco::g_library.audio.waveRing.fillIndex;
         put(unit(80, concat({0x8A}, frames)));
         EXPECT_EQ(p_->audioKind, 0);
         EXPECT_EQ(p_->audioFrameCount, 10);
         EXPECT_EQ(std::memcmp(p_->currentStore.pcm, frames.data(), frames.size()), 0) << slots;
-        EXPECT_EQ(std::memcmp(deco::g_waveRing.buffers[fill], frames.data(), frames.size()), 0);
-        EXPECT_EQ(deco::g_waveRing.fillIndex, (fill + 1) % deco::kWaveBuffers);
+        EXPECT_EQ(std::memcmp(deco::g_library.audio.waveRing.buffers[fill], frames.data(), frames.size()), 0);
+        EXPECT_EQ(deco::g_library.audio.waveRing.fillIndex, (fill + 1) % deco::kWaveBuffers);
         EXPECT_EQ(p_->waveSlot, 0);
-        EXPECT_TRUE(same_state(deco::g_adpcmState, before));
+        EXPECT_TRUE(same_state(channel_state(), before));
         EXPECT_EQ(p_->currentStore.y[0], 80);
         EXPECT_EQ(p_->ringWrite, slots == 4 ? 1 : 0);
         EXPECT_EQ(p_->ringMemory[0], slots == 4 ? 80 : 0);
@@ -143,11 +146,11 @@ TEST_F(PictureDriver, UnitCutInsideItsMacroblocksIsDroppedButStaysTheReference) 
     open(32, 32, 4);
     p_->audioPlaying = 1;
     const std::vector<std::uint8_t> frame = noise(kAdpcmFrame, 5);
-    deco::adpcm_reset();
+    deco::adpcm_reset(&channel_state());
     put(unit(100, concat({0xC1}, frame)));
     ASSERT_EQ(p_->ringWrite, 1);
     ASSERT_EQ(p_->waveSlot, 1);
-    const deco::AdpcmState afterFirst = deco::g_adpcmState;
+    const deco::AdpcmState afterFirst = channel_state();
     const std::vector<std::uint8_t> firstPcm(p_->currentStore.pcm, p_->currentStore.pcm + kPcmFrame);
     // The store the cut picture goes into holds a known picture.
     std::memset(p_->referenceStore.y, 7, picture_bytes());
@@ -162,7 +165,7 @@ TEST_F(PictureDriver, UnitCutInsideItsMacroblocksIsDroppedButStaysTheReference) 
     EXPECT_EQ(p_->ringWrite, 1);
     EXPECT_EQ(p_->waveSlot, 1);
     EXPECT_EQ(p_->audioFrameCount, 1);
-    EXPECT_TRUE(same_state(deco::g_adpcmState, afterFirst));
+    EXPECT_TRUE(same_state(channel_state(), afterFirst));
     EXPECT_EQ(std::memcmp(p_->referenceStore.pcm, firstPcm.data(), firstPcm.size()), 0);
 
     // An inter picture of four skipped macroblocks copies its reference.

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "deco/deco.h"
-#include "stream/bit_reader.h"
+#include "bitstream/bit_reader.h"
+#include "video/picture_header.h"
 #include "support/bit_writer.h"
 #include "support/library.h"
 #include "support/unit_writer.h"

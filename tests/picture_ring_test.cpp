@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "api/player_table.h"
+#include "core/library.h"
 #include "deco/deco.h"
 #include "platform/heap.h"
 #include "support/library.h"
@@ -108,14 +108,14 @@ TEST_F(PictureRing, RaisingTheDelayRefillsAndStopsThePlayingAudio) {
         set_positions(10, 14, 0);
         p->delayNum = 2;
         p->audioPlaying = playing;
-        deco::g_playerTable.audioRun = 1;
+        deco::g_library.audio.audioRun = 1;
         EXPECT_EQ(Deco_SetDelayNum(index, 8), 0);
         EXPECT_EQ(p->refilling, 1);
         EXPECT_EQ(p->ringRead, 10);
         EXPECT_EQ(p->delayNum, 8);
-        EXPECT_EQ(deco::g_playerTable.audioRun.load(), playing ? 0 : 1) << "playing " << playing;
+        EXPECT_EQ(deco::g_library.audio.audioRun.load(), playing ? 0 : 1) << "playing " << playing;
     }
-    deco::g_playerTable.audioRun = 0;
+    deco::g_library.audio.audioRun = 0;
     p->audioPlaying = 0;
 }
 
@@ -264,11 +264,11 @@ TEST_F(PictureRing, SetBufNumRecordsTheSlotSizeItAllocatedFor) {
     p = Deco_GetParam(index);
     ASSERT_EQ(Deco_ChangeVideoParam(index, kWidth, kHeight), 0);
     ASSERT_EQ(Deco_SetBufNum(index, 5), 0);
-    EXPECT_EQ(deco::g_playerTable.ringSlotBytes[index], kSlotBytes);
+    EXPECT_EQ(deco::g_library.channels[index].ringSlotBytes, kSlotBytes);
     p->ringWrite = 2;
     ASSERT_EQ(Deco_ChangeVideoParam(index, 352, 288), 0);
     EXPECT_EQ(p->ringWrite, 0);
-    EXPECT_EQ(deco::g_playerTable.ringSlotBytes[index], 352 * 288 * 3 / 2);
+    EXPECT_EQ(deco::g_library.channels[index].ringSlotBytes, 352 * 288 * 3 / 2);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include "support/bit_writer.h"
 #include "support/library.h"
 #include "support/stream_input.h"
-#include "stream/bit_reader.h"
+#include "bitstream/bit_reader.h"
 #include "video/symbol_decoders.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "deco/deco.h"
-#include "stream/bit_reader.h"
-#include "stream/trailer.h"
+#include "bitstream/bit_reader.h"
+#include "unit/trailer.h"
 #include "support/bit_writer.h"
 #include "support/library.h"
 

@@ -2,8 +2,9 @@
 #include <cstring>
 #include <random>
 
-#include "dsp/idct_int.h"
-#include "dsp/reconstruct.h"
+#include "dsp/dispatch.h"
+#include "dsp/exact_idct.h"
+#include "video/reconstruct.h"
 #include "support/library.h"
 #include "support/stream_input.h"
 
@@ -16,7 +17,7 @@ struct Block {
 Block transformed(std::initializer_list<std::pair<int, int>> coefficients) {
     Block b;
     for (auto [index, value] : coefficients) b.v[index] = std::int16_t(value);
-    deco::idct_int(b.v);
+    deco::exact_idct(b.v);
     return b;
 }
 
@@ -97,7 +98,7 @@ TEST(IntegerTransform, ShortcutsMatchTheFullComputation) {
         for (int j = 0; j < 8; ++j) plain_line(expected.v + j, 8, 1);
         for (int i = 0; i < 8; ++i) plain_line(expected.v + 8 * i, 1, 2);
         Block actual = in;
-        deco::idct_int(actual.v);
+        deco::exact_idct(actual.v);
         ASSERT_EQ(std::memcmp(actual.v, expected.v, sizeof actual.v), 0) << "trial " << trial;
     }
 }
@@ -105,14 +106,14 @@ TEST(IntegerTransform, ShortcutsMatchTheFullComputation) {
 // Each SIMD transform against the plain one, on sparse and dense random
 // blocks over the full 16-bit range.
 TEST(IntegerTransform, SimdVersionMatchesThePlainOne) {
-    const deco::IdctIntFn simd = deco::idct_int_simd();
+    const deco::ExactIdctFn simd = deco::exact_idct_simd(check_cpu_features());
     if (!simd) GTEST_SKIP() << "no SIMD transform on this processor";
     for (int index = 0; index < 64; ++index) {
         for (int value : {-32768, -4096, -13, 4, 4095, 4096, 32767}) {
             Block expected;
             expected.v[index] = std::int16_t(value);
             Block actual = expected;
-            deco::idct_int(expected.v);
+            deco::exact_idct(expected.v);
             simd(actual.v);
             ASSERT_EQ(std::memcmp(actual.v, expected.v, sizeof actual.v), 0) << index << " = " << value;
         }
@@ -124,7 +125,7 @@ TEST(IntegerTransform, SimdVersionMatchesThePlainOne) {
         const int limit = trial % 3 == 0 ? 32768 : (trial % 3 == 1 ? 4096 : 64);
         for (int i = 0; i < count; ++i) in.v[random() % 64] = std::int16_t(int(random() % (2 * limit)) - limit);
         Block expected = in;
-        deco::idct_int(expected.v);
+        deco::exact_idct(expected.v);
         Block actual = in;
         simd(actual.v);
         ASSERT_EQ(std::memcmp(actual.v, expected.v, sizeof actual.v), 0) << "trial " << trial;

@@ -4,9 +4,8 @@
 
 #include <bit>
 #include <cstring>
-#include <mutex>
 
-#include "api/frame_store.h"
+#include "format/unit_format.h"
 
 namespace deco {
 
@@ -17,14 +16,6 @@ constexpr std::int16_t kFloatMinusZero = -992;  // 0xFC20
 
 constexpr AdpcmState kInitialState = {
     34816, 544, 0, 0, 0, {0, 0}, {0, 0, 0, 0, 0, 0}, {0, 0}, {32, 32, 32, 32, 32, 32}, {32, 32}, 0};
-
-}  // namespace
-
-AdpcmState g_adpcmState = kInitialState;
-
-namespace {
-
-std::mutex g_adpcmLock;
 
 // Reconstruction levels: log2 of the normalised difference x 128.
 constexpr std::int16_t kReconstLevel[16] = {-2048, 4,   135, 213, 273, 323, 373, 425,
@@ -189,10 +180,7 @@ void adpcm_update(AdpcmState *s, std::int32_t y, std::int32_t wi, std::int32_t f
 
 AdpcmState adpcm_initial_state() { return kInitialState; }
 
-void adpcm_reset() {
-    const std::lock_guard<std::mutex> hold(g_adpcmLock);
-    g_adpcmState = adpcm_initial_state();
-}
+void adpcm_reset(AdpcmState *state) { *state = kInitialState; }
 
 std::int16_t adpcm_decode_code(int code, AdpcmState *s) {
     const int i = code & 15;
@@ -245,13 +233,12 @@ std::int16_t adpcm_decode_code(int code, AdpcmState *s) {
     return to16(sample);
 }
 
-int adpcm_decode_frame(const std::uint8_t *src, std::uint8_t *dst) {
+int adpcm_decode_frame(AdpcmState *channelState, const std::uint8_t *src, std::uint8_t *dst) {
     // A private copy, so that a caller decoding in place reads its codes intact.
     std::uint8_t codes[kAdpcmFrameBytes];
     std::memcpy(codes, src, sizeof codes);
 
-    const std::lock_guard<std::mutex> hold(g_adpcmLock);
-    AdpcmState state = g_adpcmState;
+    AdpcmState state = *channelState;
     for (int k = 0; k < kAdpcmFrameBytes; ++k) {
         const std::int16_t first = adpcm_decode_code(codes[k] & 15, &state);
         const std::int16_t second = adpcm_decode_code(codes[k] >> 4, &state);
@@ -260,7 +247,7 @@ int adpcm_decode_frame(const std::uint8_t *src, std::uint8_t *dst) {
         dst[4 * k + 2] = static_cast<std::uint8_t>(second & 0xFF);
         dst[4 * k + 3] = static_cast<std::uint8_t>((second >> 8) & 0xFF);
     }
-    g_adpcmState = state;
+    *channelState = state;
     return 0;
 }
 

@@ -1,4 +1,4 @@
-// The library's single G.721 32 kbit/s ADPCM decoder.
+// The G.721 32 kbit/s ADPCM decoder; each channel keeps a state of its own.
 #pragma once
 #include <cstdint>
 
@@ -23,14 +23,11 @@ struct AdpcmState {
     friend bool operator==(const AdpcmState &, const AdpcmState &) = default;
 };
 
-// Shared by every channel; adpcm_reset and adpcm_decode_frame lock it.
-extern AdpcmState g_adpcmState;
-
-// Puts g_adpcmState into G.721's reset state.
-void adpcm_reset();
+// Puts the state into G.721's reset state.
+void adpcm_reset(AdpcmState *state);
 // Decodes 160 bytes (320 code words, low nibble first) into 320 samples,
-// 16-bit little-endian, advancing g_adpcmState. src and dst may overlap.
-int adpcm_decode_frame(const std::uint8_t *src, std::uint8_t *dst);
+// 16-bit little-endian, advancing the state. src and dst may overlap.
+int adpcm_decode_frame(AdpcmState *state, const std::uint8_t *src, std::uint8_t *dst);
 // One code word 0..15 (higher bits are ignored); returns the sample, the
 // reconstructed signal x 4 saturated to 16 bits, and updates the state.
 std::int16_t adpcm_decode_code(int code, AdpcmState *state);

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstdint>
 
-#include "api/player_table.h"
 #include "audio/pacing_thread.h"
 #include "audio/wave_ring.h"
 
@@ -16,7 +15,7 @@ namespace {
 constexpr std::int64_t kWaveBufferMs = 400;
 }
 
-void audio_drift_step(DecoPlayer *player) {
+void audio_drift_step(AudioEngine *engine, DecoPlayer *player) {
     if (!player || std::atomic_ref<std::int32_t>(player->audioPlaying).load() == 0) return;
     const std::int64_t slots = player->bufNum;
     const std::int64_t frameRate = player->frameRate;
@@ -30,23 +29,23 @@ void audio_drift_step(DecoPlayer *player) {
     // the quotient is the same.
     const std::int64_t lagBuffers = lag * 1000 / (frameRate * kWaveBufferMs);
 
-    std::int32_t play = g_waveRing.playIndex.load();
+    std::int32_t play = engine->waveRing.playIndex.load();
     for (;;) {
-        const std::int32_t fill = g_waveRing.fillIndex.load();
+        const std::int32_t fill = engine->waveRing.fillIndex.load();
         const std::int64_t queued = (fill - play + kWaveBuffers) % kWaveBuffers;
         const std::int64_t surplus = queued - lagBuffers;
         if (surplus < -1) {
-            g_playerTable.audioRun.store(0);
+            engine->audioRun.store(0);
             return;
         }
         if (surplus <= 0) return;
         // Skip all surplus buffers but one; if the pacing step moved
         // playIndex meanwhile, measure again.
         const auto skipped = std::int32_t((play + surplus - 1) % kWaveBuffers);
-        if (g_waveRing.playIndex.compare_exchange_strong(play, skipped)) break;
+        if (engine->waveRing.playIndex.compare_exchange_strong(play, skipped)) break;
     }
     std::int32_t stopped = 0;
-    if (g_playerTable.audioRun.compare_exchange_strong(stopped, 1)) pacing_wake();
+    if (engine->audioRun.compare_exchange_strong(stopped, 1)) pacing_wake(engine);
 }
 
 }  // namespace deco

@@ -1,9 +1,10 @@
 #pragma once
+#include "audio/audio_engine.h"
 #include "deco/deco.h"
 
 namespace deco {
 
 // Keeps the waiting audio in step with the pictures waiting in the ring.
-void audio_drift_step(DecoPlayer *player);
+void audio_drift_step(AudioEngine *engine, DecoPlayer *player);
 
 }  // namespace deco

@@ -3,18 +3,20 @@
 #pragma once
 #include <cstdint>
 
+#include "audio/audio_engine.h"
+
 namespace deco {
 
-unsigned pacing_thread(void *parameter);
-void tick_callback(void *user);
+// The thread's body; its parameter is the AudioEngine.
+unsigned pacing_thread(void *engine);
 // Wakes the pacing thread at once, so that it writes the next waiting buffer.
-void pacing_wake();
+void pacing_wake(AudioEngine *engine);
 
 // Test hooks. While held, the pacing thread keeps waking but writes nothing;
 // holding waits for a step in progress to end. The test then runs the steps.
-void pacing_hold_for_test(bool hold);
-void pacing_step_for_test();
+void pacing_hold_for_test(AudioEngine *engine, bool hold);
+void pacing_step_for_test(AudioEngine *engine);
 // How often pacing_wake has been called.
-std::uint32_t pacing_wake_count_for_test();
+std::uint32_t pacing_wake_count_for_test(AudioEngine *engine);
 
 }  // namespace deco

@@ -9,22 +9,16 @@
 
 namespace deco {
 
-WaveRing g_waveRing;
-
 namespace {
 constexpr std::uint32_t kInitialHeaderFlags = 1;
-// Host threads of several playing channels fill the same buffer, and the
-// pacing step hands buffers over; the lock keeps each 640-byte copy and each
-// hand-over whole. Neither holder ever waits on the sound device.
-std::mutex g_bufferLock;
 }  // namespace
 
-void wave_open() {
+void wave_open(WaveRing *ring) {
     // A library started again begins with an empty, silent ring.
-    std::memset(g_waveRing.buffers, 0, sizeof g_waveRing.buffers);
-    g_waveRing.fillIndex.store(0);
-    g_waveRing.playIndex.store(0);
-    WaveFormat &format = g_waveRing.format;
+    std::memset(ring->buffers, 0, sizeof ring->buffers);
+    ring->fillIndex.store(0);
+    ring->playIndex.store(0);
+    WaveFormat &format = ring->format;
     format = {};
     format.wFormatTag = kWaveFormatPcm;
     format.nChannels = 1;
@@ -33,25 +27,25 @@ void wave_open() {
     format.nBlockAlign = 2;
     format.wBitsPerSample = 16;
     format.cbSize = 640;
-    g_waveRing.callbackThreadId = current_thread_id();
+    ring->callbackThreadId = current_thread_id();
     for (int k = 0; k < kWaveBuffers; ++k) {
-        g_waveRing.devices[k] = {};
-        wave_device_open(&g_waveRing.devices[k], &format, g_waveRing.callbackThreadId);
+        ring->devices[k] = {};
+        wave_device_open(&ring->devices[k], &format, ring->callbackThreadId);
     }
     for (int k = 0; k < kWaveBuffers; ++k) {
-        WaveHeader &header = g_waveRing.headers[k];
+        WaveHeader &header = ring->headers[k];
         header = {};
-        header.lpData = reinterpret_cast<char *>(g_waveRing.buffers[k]);
+        header.lpData = reinterpret_cast<char *>(ring->buffers[k]);
         header.dwBufferLength = kWaveBufferBytes;
         header.dwFlags = kInitialHeaderFlags;
-        wave_device_prepare(g_waveRing.devices[k], &header, kWaveHeaderSize);
+        wave_device_prepare(ring->devices[k], &header, kWaveHeaderSize);
     }
 }
 
-void wave_put_frame(DecoPlayer *player, const std::uint8_t *pcm) {
-    std::lock_guard lock(g_bufferLock);
-    std::int32_t fill = g_waveRing.fillIndex.load();
-    std::memcpy(g_waveRing.buffers[fill] + 640 * player->waveSlot, pcm, 640);
+void wave_put_frame(WaveRing *ring, DecoPlayer *player, const std::uint8_t *pcm) {
+    std::lock_guard lock(ring->bufferLock);
+    std::int32_t fill = ring->fillIndex.load();
+    std::memcpy(ring->buffers[fill] + 640 * player->waveSlot, pcm, 640);
     if (player->waveSlot + 1 < kFramesPerWaveBuffer) {
         ++player->waveSlot;
         return;
@@ -60,37 +54,37 @@ void wave_put_frame(DecoPlayer *player, const std::uint8_t *pcm) {
     const std::int32_t next = (fill + 1) % kWaveBuffers;
     // A full ring keeps filling the same buffer from slot 0. A concurrent
     // stop that emptied the ring wins over this move.
-    if (next != g_waveRing.playIndex.load()) g_waveRing.fillIndex.compare_exchange_strong(fill, next);
+    if (next != ring->playIndex.load()) ring->fillIndex.compare_exchange_strong(fill, next);
 }
 
-void wave_write_next() {
-    std::int32_t play = g_waveRing.playIndex.load();
-    if (play == g_waveRing.fillIndex.load()) return;
-    if (g_waveRing.headers[play].dwFlags == 0) return;
-    std::lock_guard lock(g_bufferLock);
-    wave_device_write(g_waveRing.devices[play], &g_waveRing.headers[play], kWaveHeaderSize);
+void wave_write_next(WaveRing *ring) {
+    std::int32_t play = ring->playIndex.load();
+    if (play == ring->fillIndex.load()) return;
+    if (ring->headers[play].dwFlags == 0) return;
+    std::lock_guard lock(ring->bufferLock);
+    wave_device_write(ring->devices[play], &ring->headers[play], kWaveHeaderSize);
     // The drift step may have moved playIndex meanwhile; its move stands.
-    g_waveRing.playIndex.compare_exchange_strong(play, (play + 1) % kWaveBuffers);
+    ring->playIndex.compare_exchange_strong(play, (play + 1) % kWaveBuffers);
 }
 
-void wave_stop_all() {
-    for (int k = 0; k < kWaveBuffers; ++k) wave_device_reset(g_waveRing.devices[k]);
-    g_waveRing.fillIndex.store(0);
-    g_waveRing.playIndex.store(0);
+void wave_stop_all(WaveRing *ring) {
+    for (int k = 0; k < kWaveBuffers; ++k) wave_device_reset(ring->devices[k]);
+    ring->fillIndex.store(0);
+    ring->playIndex.store(0);
 }
 
-void wave_set_volume(std::uint32_t volume) {
+void wave_set_volume(WaveRing *ring, std::uint32_t volume) {
     const std::uint32_t both = (volume & 0xFFFF) | ((volume & 0xFFFF) << 16);
-    for (int k = 0; k < kWaveBuffers; ++k) wave_device_set_volume(g_waveRing.devices[k], both);
+    for (int k = 0; k < kWaveBuffers; ++k) wave_device_set_volume(ring->devices[k], both);
 }
 
-int wave_close() {
+int wave_close(WaveRing *ring) {
     int status = 0;
     for (int k = 0; k < kWaveBuffers; ++k) {
-        wave_device_unprepare(g_waveRing.devices[k], &g_waveRing.headers[k], kWaveHeaderSize);
-        wave_device_reset(g_waveRing.devices[k]);
-        status = wave_device_close(g_waveRing.devices[k]);
-        g_waveRing.devices[k] = {};
+        wave_device_unprepare(ring->devices[k], &ring->headers[k], kWaveHeaderSize);
+        wave_device_reset(ring->devices[k]);
+        status = wave_device_close(ring->devices[k]);
+        ring->devices[k] = {};
     }
     return status;
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "deco/deco.h"
 #include "platform/wave_out.h"
@@ -21,16 +22,20 @@ struct WaveRing {
     std::atomic<std::int32_t> fillIndex;
     std::atomic<std::int32_t> playIndex;
     std::uint32_t callbackThreadId;
+    // Host threads of several playing channels fill the same buffer, and the
+    // pacing step hands buffers over; the lock keeps each 640-byte copy and
+    // each hand-over whole. Neither holder ever waits on the sound device.
+    std::mutex bufferLock;
 };
 
-extern WaveRing g_waveRing;
-
-void wave_open();
-void wave_put_frame(DecoPlayer *player, const std::uint8_t *pcm);
-void wave_write_next();
-void wave_stop_all();
-void wave_set_volume(std::uint32_t volume);
+void wave_open(WaveRing *ring);
+// Copies one 640-byte frame into the channel's next slot of the buffer
+// being filled.
+void wave_put_frame(WaveRing *ring, DecoPlayer *player, const std::uint8_t *pcm);
+void wave_write_next(WaveRing *ring);
+void wave_stop_all(WaveRing *ring);
+void wave_set_volume(WaveRing *ring, std::uint32_t volume);
 // Returns the status of the last device close.
-int wave_close();
+int wave_close(WaveRing *ring);
 
 }  // namespace deco

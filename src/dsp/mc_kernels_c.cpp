@@ -5,9 +5,6 @@
 
 #include "dsp/mc_kernels.h"
 
-#if defined(DECO_MC_X86) && defined(_MSC_VER)
-#include <intrin.h>
-#endif
 
 namespace deco {
 
@@ -43,33 +40,8 @@ constexpr McKernelFn kReference[kMcKernelCount] = {
     mc_reference<8, 1, 0>,  mc_reference<16, 0, 1>, mc_reference<8, 0, 1>,
     mc_reference<16, 1, 1>, mc_reference<8, 1, 1>};
 
-#ifdef DECO_MC_X86
-bool processor_has_sse2() {
-#if defined(__x86_64__) || defined(_M_X64)
-    return true;  // part of the 64-bit instruction set
-#elif defined(_MSC_VER)
-    int regs[4];
-    __cpuid(regs, 1);
-    return (regs[3] >> 26) & 1;
-#else
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("sse2");
-#endif
-}
-#endif
-
 }  // namespace
 
 McKernelFn mc_kernel_c(int i) { return kReference[i]; }
-
-McKernelFn mc_kernel_simd(int i) {
-#ifdef DECO_MC_X86
-    // Asked once; the answer does not change while the process runs.
-    static const bool hasSse2 = processor_has_sse2();
-    if (hasSse2) return mc_kernel_sse2(i);
-#endif
-    (void)i;
-    return nullptr;
-}
 
 }  // namespace deco

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "video/code_words.h"
+#include "format/h263_code_words.h"
 
 namespace deco {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "stream/bit_reader.h"
+#include "bitstream/bit_reader.h"
 #include "video/symbol_decoders.h"
 
 namespace deco {

@@ -2,10 +2,9 @@
 
 #include <initializer_list>
 
-#include "dsp/kernel_table.h"
-#include "dsp/motion_compensation.h"
-#include "dsp/reconstruct.h"
-#include "stream/bit_reader.h"
+#include "video/motion_compensation.h"
+#include "video/reconstruct.h"
+#include "bitstream/bit_reader.h"
 #include "video/coefficients.h"
 #include "video/motion_vectors.h"
 #include "video/symbol_decoders.h"
@@ -114,25 +113,25 @@ std::int32_t parse_macroblock_header(DecoPlayer *player, int row, int column, bo
     return pattern;
 }
 
-void transform_and_add(DecoPlayer *player, int k, std::int32_t x, std::int32_t y, int inter) {
-    g_kernels.transform(player->cursor.coefBlocks[k]);
+void transform_and_add(DecoPlayer *player, const KernelTable &kernels, int k, std::int32_t x, std::int32_t y, int inter) {
+    kernels.transform(player->cursor.coefBlocks[k]);
     reconstruct_block(player, k, x, y, inter);
 }
 
-void reconstruct_macroblock(DecoPlayer *player, std::int32_t x, std::int32_t y, std::int32_t pattern) {
+void reconstruct_macroblock(DecoPlayer *player, const KernelTable &kernels, std::int32_t x, std::int32_t y, std::int32_t pattern) {
     const std::int32_t type = player->mbTypes[y / 16 + 1][x / 16 + 1];
     if (is_intra(type)) {
-        for (int k = 0; k < 6; ++k) transform_and_add(player, k, x, y, 0);
+        for (int k = 0; k < 6; ++k) transform_and_add(player, kernels, k, x, y, 0);
         return;
     }
     if (type == kInter || type == kInterQ) {
-        predict_macroblock(player, x, y);
+        predict_macroblock(player, kernels, x, y);
     } else if (type == kInter4v) {
-        predict_macroblock_4v(player, x, y);
+        predict_macroblock_4v(player, kernels, x, y);
     }
     // Any other type (a pattern that is no code) adds its blocks unpredicted.
     for (int k = 0; k < 6; ++k) {
-        if (pattern & (1 << (5 - k))) transform_and_add(player, k, x, y, 1);
+        if (pattern & (1 << (5 - k))) transform_and_add(player, kernels, k, x, y, 1);
     }
 }
 
@@ -147,7 +146,7 @@ void decode_coefficients(DecoPlayer *player, int row, int column, std::int32_t p
 
 }  // namespace
 
-void decode_macroblocks(DecoPlayer *player) {
+void decode_macroblocks(DecoPlayer *player, const KernelTable &kernels) {
     write_guard_cells(player);
     const int mbw = player->mbCols;
     const int total = mbw * player->mbRows;
@@ -164,7 +163,7 @@ void decode_macroblocks(DecoPlayer *player) {
         const int column = n % mbw;
         bool coded = false;
         const std::int32_t pattern = parse_macroblock_header(player, row, column, &coded);
-        if (pending) reconstruct_macroblock(player, pendingX, pendingY, pendingPattern);
+        if (pending) reconstruct_macroblock(player, kernels, pendingX, pendingY, pendingPattern);
         if (coded) decode_coefficients(player, row, column, pattern);
         // The last column sits at W - 16, also when W is no multiple of 16.
         pendingX = column == mbw - 1 ? width - 16 : 16 * column;
@@ -174,7 +173,7 @@ void decode_macroblocks(DecoPlayer *player) {
     }
     // The macroblock parsed last is reconstructed also when a start code or
     // the end of the data stopped the loop early, so no parsed data is lost.
-    if (pending) reconstruct_macroblock(player, pendingX, pendingY, pendingPattern);
+    if (pending) reconstruct_macroblock(player, kernels, pendingX, pendingY, pendingPattern);
 }
 
 }  // namespace deco

@@ -1,5 +1,6 @@
 #pragma once
 #include "deco/deco.h"
+#include "dsp/kernel_types.h"
 
 namespace deco {
 
@@ -8,6 +9,6 @@ namespace deco {
 void write_guard_cells(DecoPlayer *player);
 
 // Decodes every macroblock of the current picture into targetStore.
-void decode_macroblocks(DecoPlayer *player);
+void decode_macroblocks(DecoPlayer *player, const KernelTable &kernels);
 
 }  // namespace deco

@@ -1,6 +1,6 @@
 #include "video/symbol_decoders.h"
 
-#include "stream/bit_reader.h"
+#include "bitstream/bit_reader.h"
 #include "video/code_tables.h"
 
 namespace deco {

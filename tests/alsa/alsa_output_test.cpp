@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/library.h"
 #include "audio/wave_ring.h"
 #include "deco/deco.h"
 #include "platform/wave_out_test_hook.h"
@@ -110,7 +111,7 @@ TEST_F(AlsaOutput, FramesPlayInOrderAtTheSampleRate) {
     ASSERT_GE(channel, 0);
     ASSERT_EQ(Deco_PlayAudio(channel), 0);
     for (int frame = 0; frame < 30; ++frame)
-        deco::wave_put_frame(Deco_GetParam(channel), pattern_frame(frame).data());
+        deco::wave_put_frame(&deco::g_library.audio.waveRing, Deco_GetParam(channel), pattern_frame(frame).data());
     // Three ticks hand the buffers over; the last one sounds 400 ms more.
     std::this_thread::sleep_for(std::chrono::milliseconds(2400));
     Deco_DeletePlayer(channel);

@@ -68,14 +68,15 @@ int compare(const char *inPath, const char *refPath) {
         std::printf("%s: %zu frames, %zu reference bytes: too short\n", inPath, frames, ref.size());
         return 2;
     }
-    deco::adpcm_reset();
+    deco::AdpcmState state;
+    deco::adpcm_reset(&state);
     // A second state, advanced code by code, shows each prediction's inputs.
     deco::AdpcmState shadow = deco::adpcm_initial_state();
     std::vector<std::uint8_t> pcm(640);
     std::size_t compared = 0, saturated = 0, readingsDifferAt = 0;
     bool comparing = true;
     for (std::size_t f = 0; f < frames; ++f) {
-        deco::adpcm_decode_frame(codes.data() + 160 * f, pcm.data());
+        deco::adpcm_decode_frame(&state, codes.data() + 160 * f, pcm.data());
         for (std::size_t i = 0; i < 320; ++i) {
             const std::size_t n = 320 * f + i;
             // From here on the two decoders may part for good.

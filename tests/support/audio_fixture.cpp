@@ -1,6 +1,6 @@
 #include "support/audio_fixture.h"
 
-#include "api/player_table.h"
+#include "core/library.h"
 #include "audio/pacing_thread.h"
 #include "audio/wave_ring.h"
 
@@ -37,17 +37,17 @@ void AudioTest::SetUpTestSuite() {
 }
 
 void AudioTest::SetUp() {
-    deco::pacing_hold_for_test(true);
-    deco::g_playerTable.audioRun = 0;
-    deco::g_waveRing.fillIndex = 0;
-    deco::g_waveRing.playIndex = 0;
+    deco::pacing_hold_for_test(&deco::g_library.audio, true);
+    deco::g_library.audio.audioRun = 0;
+    deco::g_library.audio.waveRing.fillIndex = 0;
+    deco::g_library.audio.waveRing.playIndex = 0;
     deco::wave_test_take_calls();
 }
 
 void AudioTest::TearDown() {
     LibraryTest::TearDown();
-    deco::g_playerTable.audioRun = 0;
-    deco::pacing_hold_for_test(false);
+    deco::g_library.audio.audioRun = 0;
+    deco::pacing_hold_for_test(&deco::g_library.audio, false);
 }
 
 DecoPlayer *AudioTest::open_channel(int frameRate, int bufNum) {
@@ -58,7 +58,7 @@ DecoPlayer *AudioTest::open_channel(int frameRate, int bufNum) {
 
 void AudioTest::put_frames(DecoPlayer *player, int firstTag, int count) {
     for (int tag = firstTag; tag < firstTag + count; ++tag)
-        deco::wave_put_frame(player, tagged_frame(tag).data());
+        deco::wave_put_frame(&deco::g_library.audio.waveRing, player, tagged_frame(tag).data());
 }
 
 std::vector<deco::WaveCall> AudioTest::calls_of_kind(deco::WaveCallKind kind) {

@@ -1,0 +1,43 @@
+// Library start and end, and opening, resizing and closing channels.
+#include <cstdint>
+
+#include "core/channel.h"
+#include "core/library.h"
+#include "format/unit_format.h"
+
+using namespace deco;
+
+extern "C" {
+
+DECO_API int32_t DECO_CALL Deco_Init(void) {
+    if (library_started()) return 0;
+    return library_start() ? 0 : -1;
+}
+
+DECO_API int32_t DECO_CALL Deco_Clear(void) {
+    if (!library_started()) return 0;
+    return library_end();
+}
+
+DECO_API int32_t DECO_CALL Deco_CreatePlayer(int32_t width, int32_t height, int32_t frameRate,
+                                             int32_t bufNum, int32_t delayNum) {
+    if (!library_started() || !picture_size_valid(width, height) || bufNum < 0) return -1;
+    return channel_open(width, height, frameRate, bufNum, delayNum);
+}
+
+DECO_API void DECO_CALL Deco_DeletePlayer(int32_t index) {
+    if (!open_player(index)) return;
+    channel_close(index);
+}
+
+DECO_API int32_t DECO_CALL Deco_ChangeVideoParam(int32_t index, int32_t width, int32_t height) {
+    if (!open_player(index) || !picture_size_valid(width, height)) return -1;
+    return channel_resize(index, width, height) ? 0 : -1;
+}
+
+DECO_API DecoPlayer *DECO_CALL Deco_GetParam(int32_t index) {
+    if (index < 0 || index >= kMaxPlayers || !library_started()) return nullptr;
+    return g_library.players[index];
+}
+
+}  // extern "C"

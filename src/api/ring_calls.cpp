@@ -1,0 +1,63 @@
+// The host's side of the picture ring: slot count, delay, and taking pictures.
+#include <cstdint>
+
+#include "core/library.h"
+#include "unit/picture_ring.h"
+
+using namespace deco;
+
+namespace {
+
+// The open channel's record, or null with a null picture stored.
+DecoPlayer *open_for_picture(std::int32_t index, std::uint8_t **picture) {
+    DecoPlayer *player = open_player(index);
+    if (!player) *picture = nullptr;
+    return player;
+}
+
+}  // namespace
+
+extern "C" {
+
+DECO_API int32_t DECO_CALL Deco_GetBufNum(int32_t index) {
+    const DecoPlayer *player = open_player(index);
+    return player ? player->bufNum : -1;
+}
+
+DECO_API int32_t DECO_CALL Deco_SetBufNum(int32_t index, int32_t bufNum) {
+    if (!open_player(index) || bufNum < 0) return -1;
+    return ring_set_slots(index, bufNum) ? 0 : -1;
+}
+
+DECO_API int32_t DECO_CALL Deco_SetDelayNum(int32_t index, int32_t delayNum) {
+    DecoPlayer *player = open_player(index);
+    // A negative delay would move the read position beyond the newest picture.
+    if (!player || delayNum < 0) return -1;
+    ring_set_delay(player, delayNum);
+    return 0;
+}
+
+DECO_API int32_t DECO_CALL Deco_GetPicture(int32_t index, uint8_t **picture) {
+    if (!picture) return -1;
+    DecoPlayer *player = open_for_picture(index, picture);
+    if (!player) return -1;
+    *picture = ring_take_picture(player);
+    return 0;
+}
+
+DECO_API int32_t DECO_CALL Deco_GetCurPicture(int32_t index, uint8_t **picture) {
+    if (!picture) return -1;
+    DecoPlayer *player = open_for_picture(index, picture);
+    if (!player) return -1;
+    *picture = ring_current_picture(player);
+    return 0;
+}
+
+DECO_API int32_t DECO_CALL Deco_GetLastPicture(int32_t index, uint8_t **picture) {
+    if (!picture) return -1;
+    const DecoPlayer *player = open_for_picture(index, picture);
+    if (player) *picture = player->currentStore.y;
+    return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,32 @@
+#include "core/library.h"
+
+#include "dsp/dispatch.h"
+#include "platform/cpu_features.h"
+
+namespace deco {
+
+Library g_library;
+
+bool library_started() { return g_library.players[0] != nullptr; }
+
+DecoPlayer *open_player(std::int32_t index) {
+    if (index < 0 || index >= kMaxPlayers || !library_started()) return nullptr;
+    DecoPlayer *player = g_library.players[index];
+    return std::atomic_ref<std::int32_t>(player->slot).load(std::memory_order_relaxed) == index ? player : nullptr;
+}
+
+int active_cpu_flags() {
+    int flags = g_library.probedCpuFlags.load(std::memory_order_relaxed);
+    if (flags < 0) {
+        flags = probe_cpu_flags();
+        g_library.probedCpuFlags.store(flags, std::memory_order_relaxed);
+    }
+    return flags & g_library.cpuMask.load(std::memory_order_relaxed);
+}
+
+void set_cpu_mask(int mask) {
+    g_library.cpuMask.store(mask);
+    g_library.kernels = kernel_table_for(active_cpu_flags());
+}
+
+}  // namespace deco

@@ -1,0 +1,63 @@
+#include "dsp/dispatch.h"
+
+#include "deco/deco.h"
+#include "dsp/export_idct.h"
+#include "dsp/mc_kernels.h"
+#include "platform/arch.h"
+
+namespace deco {
+
+McKernelFn mc_kernel_simd(int i, int cpuFlags) {
+#if DECO_ARCH_X86
+    if (cpuFlags & CPU_SSE2) return mc_kernel_sse2(i);
+#endif
+    (void)i;
+    (void)cpuFlags;
+    return nullptr;
+}
+
+ExactIdctFn exact_idct_simd(int cpuFlags) {
+#if DECO_ARCH_X86
+    if (cpuFlags & CPU_SSE2) return exact_idct_sse2;
+#endif
+    (void)cpuFlags;
+    return nullptr;
+}
+
+McKernelFn mc_kernel_for(int i, int cpuFlags) {
+    const McKernelFn simd = mc_kernel_simd(i, cpuFlags);
+    return simd ? simd : mc_kernel_c(i);
+}
+
+KernelTable kernel_table_for(int cpuFlags) {
+    const ExactIdctFn transform = exact_idct_simd(cpuFlags);
+    KernelTable table;
+    table.transform = transform ? transform : exact_idct;
+    table.rec = mc_kernel_for(0, cpuFlags);
+    table.recc = mc_kernel_for(1, cpuFlags);
+    table.rech = mc_kernel_for(2, cpuFlags);
+    table.rechc = mc_kernel_for(3, cpuFlags);
+    table.recv = mc_kernel_for(4, cpuFlags);
+    table.recvc = mc_kernel_for(5, cpuFlags);
+    table.rec4 = mc_kernel_for(6, cpuFlags);
+    table.rec4c = mc_kernel_for(7, cpuFlags);
+    return table;
+}
+
+ExportIdctTable export_idct_for(int cpuFlags) {
+    ExportIdctTable table = {idct_mmx_c, idct_mmx_c, idct_sse2_c};
+#if DECO_HAVE_MMX_INTRINSICS
+    if (cpuFlags & CPU_MMX) {
+        table.mmx = idct_mmx_simd;
+        // idct_xmm and idct_mmx give the same results, so a processor
+        // without the shuffle still gets MMX speed.
+        table.xmm = (cpuFlags & CPU_SSE) ? idct_xmm_simd : idct_mmx_simd;
+    }
+#endif
+#if DECO_ARCH_X86
+    if (cpuFlags & CPU_SSE2) table.sse2 = idct_sse2_simd;
+#endif
+    return table;
+}
+
+}  // namespace deco

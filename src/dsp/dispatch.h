@@ -1,0 +1,22 @@
+// The one choice of DSP versions: from the processor's CPU_* flags (already
+// masked by whoever asks), the fastest version of each kernel that gives the
+// same results as its C reference.
+#pragma once
+#include "dsp/exact_idct.h"
+#include "dsp/kernel_types.h"
+
+namespace deco {
+
+// The decoder's transform and motion-compensation kernels.
+KernelTable kernel_table_for(int cpuFlags);
+// The kernels behind the exported names idct_mmx, idct_xmm, idct_sse2.
+ExportIdctTable export_idct_for(int cpuFlags);
+// Motion-compensation kernel i (table order) for these flags.
+McKernelFn mc_kernel_for(int i, int cpuFlags);
+
+// The SIMD versions alone, or null where the build or the flags have none;
+// for the tests that run them against the C references.
+McKernelFn mc_kernel_simd(int i, int cpuFlags);
+ExactIdctFn exact_idct_simd(int cpuFlags);
+
+}  // namespace deco

@@ -1,0 +1,24 @@
+// Signatures of the DSP kernels and the tables that hold a chosen set.
+#pragma once
+#include <cstdint>
+
+namespace deco {
+
+using TransformFn = void (*)(std::int16_t *block);
+using IdctFn = TransformFn;
+using McKernelFn = void (*)(const std::uint8_t *src, std::uint8_t *dst, std::int32_t dstStride,
+                            std::int32_t srcStride, std::int32_t n);
+
+// What the decoder runs: its exact transform and the eight motion-compensation
+// kernels in the order rec, recc, rech, rechc, recv, recvc, rec4, rec4c.
+struct KernelTable {
+    TransformFn transform;
+    McKernelFn rec, recc, rech, rechc, recv, recvc, rec4, rec4c;
+};
+
+// What the exported fast transforms idct_mmx, idct_xmm and idct_sse2 run.
+struct ExportIdctTable {
+    IdctFn mmx, xmm, sse2;
+};
+
+}  // namespace deco

@@ -1,0 +1,15 @@
+// Which processor family this file is compiled for, decided in one place.
+#pragma once
+
+#if defined(__i386__) || defined(__x86_64__) || defined(_M_IX86) || defined(_M_X64)
+#define DECO_ARCH_X86 1
+#else
+#define DECO_ARCH_X86 0
+#endif
+
+// 64-bit MSVC has no 64-bit multimedia (MMX) intrinsics.
+#if DECO_ARCH_X86 && !(defined(_MSC_VER) && !defined(__clang__) && defined(_M_X64))
+#define DECO_HAVE_MMX_INTRINSICS 1
+#else
+#define DECO_HAVE_MMX_INTRINSICS 0
+#endif

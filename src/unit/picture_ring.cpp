@@ -1,0 +1,132 @@
+#include "unit/picture_ring.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+
+#include "audio/drift_control.h"
+#include "core/channel.h"
+#include "core/library.h"
+#include "format/unit_format.h"
+#include "platform/heap.h"
+
+namespace deco {
+
+namespace {
+
+// The write position is advanced by the decoding thread; acquiring it makes
+// the slots it has filled visible here.
+std::int32_t load_ring_write(DecoPlayer *player) {
+    return std::atomic_ref<std::int32_t>(player->ringWrite).load(std::memory_order_acquire);
+}
+
+std::int32_t load_ring_read(DecoPlayer *player) {
+    return std::atomic_ref<std::int32_t>(player->ringRead).load(std::memory_order_relaxed);
+}
+
+void store_ring_read(DecoPlayer *player, std::int32_t read) {
+    std::atomic_ref<std::int32_t>(player->ringRead).store(read, std::memory_order_relaxed);
+}
+
+std::uint8_t *ring_slot(const DecoPlayer *player, std::int32_t slot) {
+    return player->ringMemory +
+           std::size_t(slot) * std::size_t(picture_bytes(player->width, player->height));
+}
+
+// Pictures waiting in a ring of `slots` > 0 slots.
+std::int32_t waiting_pictures(DecoPlayer *player, std::int32_t slots) {
+    return (load_ring_write(player) + slots - load_ring_read(player)) % slots;
+}
+
+}  // namespace
+
+// The display thread reads the write position, so it is published only
+// after the slot is filled. A ring of one slot never receives a picture:
+// its only slot is the one being read.
+void ring_put_picture(DecoPlayer *player, std::int32_t slotBytes) {
+    const std::int32_t slots = player->bufNum;
+    if (slots < 2) return;
+    std::atomic_ref<std::int32_t> ringWrite(player->ringWrite);
+    const std::int32_t write = ringWrite.load(std::memory_order_relaxed);
+    std::memcpy(player->ringMemory + std::size_t(write) * std::size_t(slotBytes),
+                player->currentStore.y, std::size_t(slotBytes));
+    ringWrite.store(write + 1 < slots ? write + 1 : 0, std::memory_order_release);
+}
+
+std::uint8_t *ring_take_picture(DecoPlayer *player) {
+    const std::int32_t slots = player->bufNum;
+    std::uint8_t *handedOut = nullptr;
+    std::int32_t waiting = 0;
+    if (slots == 0) {
+        handedOut = player->currentStore.y;
+    } else {
+        waiting = waiting_pictures(player, slots);
+        const std::int32_t read = load_ring_read(player);
+        if (player->refilling != 0) {
+            if (waiting >= player->delayNum) {
+                player->refilling = 0;
+                handedOut = ring_slot(player, read);
+                store_ring_read(player, (read + 1) % slots);
+            }
+        } else if (waiting > 0) {
+            // A full ring hands out its oldest picture and skips half the
+            // ring after it, so that the writer cannot overrun the reader.
+            const std::int32_t next = waiting >= slots - 1 ? (read + slots / 2) % slots : read;
+            handedOut = ring_slot(player, read);
+            store_ring_read(player, (next + 1) % slots);
+        }
+    }
+    if (handedOut) audio_drift_step(&g_library.audio, player);
+    player->ringBacklog = waiting >= 1 ? waiting - 1 : 0;
+    return handedOut;
+}
+
+std::uint8_t *ring_current_picture(DecoPlayer *player) {
+    const std::int32_t slots = player->bufNum;
+    if (slots == 0) return player->currentStore.y;
+    const std::int32_t read = load_ring_read(player);
+    return ring_slot(player, read == 0 ? slots - 1 : read - 1);
+}
+
+void ring_set_delay(DecoPlayer *player, std::int32_t delayNum) {
+    if (delayNum == player->delayNum) return;
+    const std::int32_t slots = player->bufNum;
+    if (slots <= 0) return;
+
+    player->delayNum = delayNum;
+    const std::int32_t waiting = waiting_pictures(player, slots);
+    if (waiting < delayNum) {
+        player->refilling = 1;
+        // Audio waits with the pictures until the ring has refilled.
+        if (player->audioPlaying != 0) g_library.audio.audioRun = 0;
+        return;
+    }
+    // Keep the newest delayNum pictures and drop the older ones.
+    store_ring_read(player, (waiting + load_ring_read(player) - delayNum) % slots);
+    audio_drift_step(&g_library.audio, player);
+}
+
+bool ring_set_slots(std::int32_t index, std::int32_t slots) {
+    DecoPlayer *player = g_library.players[index];
+    const std::int32_t slotBytes = picture_bytes(player->width, player->height);
+    if (slots == player->bufNum) return true;
+
+    player->busy = 1;
+    std::uint8_t *ring = allocate_ring(slots, slotBytes);
+    if (!ring) {
+        player->busy = 0;
+        return false;
+    }
+    std::uint8_t *oldRing = player->ringMemory;
+    player->ringMemory = ring;
+    g_library.channels[index].ringSlotBytes = slotBytes;
+    std::atomic_ref<std::int32_t>(player->ringWrite).store(0, std::memory_order_relaxed);
+    store_ring_read(player, 0);
+    player->ringBacklog = 0;
+    player->bufNum = slots;
+    heap_free(oldRing);
+    player->busy = 0;
+    return true;
+}
+
+}  // namespace deco

@@ -82,7 +82,7 @@ ffmpeg_cli_rate() {
 }
 
 if [[ ${SKIP_SINGLE:-0} != 1 ]]; then
-  echo "One thread; pictures/s, medians of $rounds alternating rounds"
+  echo "One thread; pictures/s, medians of $rounds alternating rounds (load average $(cut -d' ' -f1 /proc/loadavg))"
   printf '%-16s %-8s %3s %6s %10s %10s %8s %10s %8s\n' stream size q pics deco/s lib/s "vs lib" cli/s "vs cli"
   for line in "${cases[@]}"; do
     read -r name size q graph <<<"$line"
@@ -115,6 +115,8 @@ fi
 if [[ ${SKIP_WALL:-0} != 1 ]]; then
   echo
   echo "Wall: 64 channels, $wall_pictures pictures each, 10-slot rings; medians of $wall_passes passes"
+  # Other work on the machine takes cores from the wide runs: say how much there was.
+  echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
   printf '%-8s %-6s %7s %12s %8s %14s\n' size audio threads pictures/s speedup "cpu us/picture"
   for name in cif-q5 4cif-q5; do
     for stream in "$name" "$name-audio"; do
@@ -127,5 +129,6 @@ if [[ ${SKIP_WALL:-0} != 1 ]]; then
         done
     done
   done
+  echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
   echo "speedup: over one thread, within each pass; cpu us/picture: the process's CPU time (all threads)"
 fi

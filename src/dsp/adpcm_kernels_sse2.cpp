@@ -78,10 +78,10 @@ void adpcm_frame_sse2(AdpcmState *state, const std::uint8_t *codes, std::uint8_t
         pcm[2 * n] = static_cast<std::uint8_t>(r.sample & 0xFF);
         pcm[2 * n + 1] = static_cast<std::uint8_t>((r.sample >> 8) & 0xFF);
     }
-    alignas(16) std::int16_t lanes[8];
-    _mm_store_si128(reinterpret_cast<__m128i *>(lanes), coef);
+    std::int16_t lanes[8];
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(lanes), coef);
     for (int k = 0; k < 6; ++k) s.b[k] = lanes[k];
-    _mm_store_si128(reinterpret_cast<__m128i *>(lanes), history);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(lanes), history);
     for (int k = 0; k < 6; ++k) s.dq[k] = lanes[k];
     s.sr[0] = lanes[6];
     s.sr[1] = lanes[7];

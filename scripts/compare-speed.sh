@@ -117,18 +117,20 @@ if [[ ${SKIP_WALL:-0} != 1 ]]; then
   echo "Wall: 64 channels, $wall_pictures pictures each, 10-slot rings; medians of $wall_passes passes"
   # Other work on the machine takes cores from the wide runs: say how much there was.
   echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
-  printf '%-8s %-6s %7s %12s %8s %14s\n' size audio threads pictures/s speedup "cpu us/picture"
+  printf '%-8s %-6s %7s %12s %8s %14s %6s\n' size audio threads pictures/s speedup "cpu us/picture" cores
   for name in cif-q5 4cif-q5; do
     for stream in "$name" "$name-audio"; do
       "$build/bin/deco_decode_speed" "$work/$stream.dstream" --channels 64 --threads 1,2,4,8 \
         --pictures "$wall_pictures" --passes "$wall_passes" |
         while read -r line; do
-          printf '%-8s %-6s %7s %12.0f %8.2f %14.2f\n' "$(awk '{print $2}' <<<"$line")" \
+          printf '%-8s %-6s %7s %12.0f %8.2f %14.2f %6.2f\n' "$(awk '{print $2}' <<<"$line")" \
             "$(sed -n 's/.* audio=\([a-z]*\).*/\1/p' <<<"$line")" "$(field threads "$line")" \
-            "$(field 'pictures/s' "$line")" "$(field speedup "$line")" "$(field 'cpu_us/picture' "$line")"
+            "$(field 'pictures/s' "$line")" "$(field speedup "$line")" "$(field 'cpu_us/picture' "$line")" \
+            "$(field cores "$line")"
         done
     done
   done
   echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
-  echo "speedup: over one thread, within each pass; cpu us/picture: the process's CPU time (all threads)"
+  echo "speedup: over one thread, within each pass; cpu us/picture: the process's CPU time (all threads);"
+  echo "cores: CPU time over wall time, the processors the run had"
 fi

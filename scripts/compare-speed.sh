@@ -10,7 +10,7 @@
 # before the median, so that the machine's drift cancels.
 # Environment: ROUNDS (5), INNER (3), CLI_LOOPS (4: the command line reads
 # the stream that many times over, as its timer counts milliseconds),
-# SECONDS_OF_VIDEO (10), WALL_PICTURES (50 per channel), WALL_PASSES (3),
+# SECONDS_OF_VIDEO (10), WALL_PICTURES (100 per channel), WALL_PASSES (5),
 # SKIP_WALL=1, SKIP_SINGLE=1.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,8 +20,8 @@ rounds=${ROUNDS:-5}
 inner=${INNER:-3}
 loops=${CLI_LOOPS:-4}
 seconds=${SECONDS_OF_VIDEO:-10}
-wall_pictures=${WALL_PICTURES:-50}
-wall_passes=${WALL_PASSES:-3}
+wall_pictures=${WALL_PICTURES:-100}
+wall_passes=${WALL_PASSES:-5}
 mkdir -p "$work"
 
 for program in deco deco_decode_speed deco_vs_ffmpeg_h263; do

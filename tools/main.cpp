@@ -8,13 +8,14 @@
 #include <string>
 
 #include "cleanup_on_signal.h"
+#include "cmd_play.h"
 #include "commands.h"
 #include "number_parsing.h"
 #include "picture_limits.h"
 
 namespace {
 
-constexpr const char *kSubcommands[] = {"decode", "info", "import"};
+constexpr const char *kSubcommands[] = {"decode", "info", "import", "play"};
 
 bool is_subcommand(const std::string &name) {
     for (const char *s : kSubcommands) {
@@ -82,8 +83,11 @@ int main(int argc, char **argv) {
     importCmd->footer("Example:\n"
                       "  ffmpeg -i in.mp4 -s 352x288 -c:v h263 -f h263 - | deco import - --title 'CAM 1' -o cam.dstream");
 
+    dtool::PlayOptions play;
+    CLI::App *playCmd = dtool::add_play_command(app, play);
+
     std::string first = argc > 1 ? argv[1] : "";
-    if (argc == 1) return usage_error("", "a subcommand is required: decode, info or import");
+    if (argc == 1) return usage_error("", "a subcommand is required: decode, info, import or play");
     if (first == "--version" || first == "-V") {
         // The library loaded at run time may be another than the header's.
         std::int32_t v = Deco_GetVersion();
@@ -107,7 +111,7 @@ int main(int argc, char **argv) {
         return usage_error("", "unknown option '" + first + "'");
     }
     if (first[0] != '-' && !is_subcommand(first)) {
-        return usage_error("", "unknown subcommand '" + first + "'; the subcommands are decode, info and import");
+        return usage_error("", "unknown subcommand '" + first + "'; the subcommands are decode, info, import and play");
     }
     std::string command = is_subcommand(first) ? first : "";
     try {
@@ -120,6 +124,7 @@ int main(int argc, char **argv) {
     }
     if (*decodeCmd) return dtool::run_decode(decode);
     if (*infoCmd) return dtool::run_info(info);
+    if (*playCmd) return dtool::run_play(play);
 
     if (!input.empty() && !h263Option.empty()) return usage_error("import", "give the H.263 stream once");
     import.h263 = input.empty() ? h263Option : input;

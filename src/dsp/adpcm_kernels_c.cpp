@@ -43,7 +43,9 @@ inline void adapt_history(AdpcmState *s, const Reconstruction &r, std::int32_t k
     s->sr[0] = static_cast<std::int16_t>(float_sr(r.sr));
 }
 
-inline std::int16_t step(int code, AdpcmState *s) {
+// Inlined into the frame loop although adpcm_step_c calls it too: the call
+// alone costs the frame a quarter of its speed.
+[[gnu::always_inline]] inline std::int16_t step(int code, AdpcmState *s) {
     const CodeStep &codeStep = kCodeSteps[code & 15];
     const Reconstruction r = reconstruct(s, codeStep, code & 8, predict(s));
     adapt_history(s, r, adapt_scalars(s, codeStep, r));

@@ -23,7 +23,7 @@ std::int32_t read_mvd(DecoPlayer *player);
 std::int32_t read_tcoef(DecoPlayer *player);
 
 // The TCOEF code that begins the 12-bit look-ahead b, for 8 <= b < 4096.
-inline const VlcEntry &tcoef_entry(std::uint32_t b) {
+constexpr const VlcEntry &tcoef_entry(std::uint32_t b) {
     if (b >= 128) return kTcoefTableShort[(b >> 2) - 32];
     return kTcoefTableLong[b - 8];
 }

@@ -1,6 +1,7 @@
 #include "dsp/dispatch.h"
 
 #include "deco/deco.h"
+#include "dsp/block_output.h"
 #include "dsp/export_idct.h"
 #include "dsp/mc_kernels.h"
 #include "platform/arch.h"
@@ -29,10 +30,21 @@ McKernelFn mc_kernel_for(int i, int cpuFlags) {
     return simd ? simd : mc_kernel_c(i);
 }
 
+BlockOutputPair block_output_simd(int cpuFlags) {
+#if DECO_ARCH_X86
+    if (cpuFlags & CPU_SSE2) return {transform_store_sse2, transform_add_sse2};
+#endif
+    (void)cpuFlags;
+    return {nullptr, nullptr};
+}
+
 KernelTable kernel_table_for(int cpuFlags) {
     const ExactIdctFn transform = exact_idct_simd(cpuFlags);
+    const BlockOutputPair output = block_output_simd(cpuFlags);
     KernelTable table;
     table.transform = transform ? transform : exact_idct;
+    table.transformStore = output.store ? output.store : transform_store_c;
+    table.transformAdd = output.add ? output.add : transform_add_c;
     table.rec = mc_kernel_for(0, cpuFlags);
     table.recc = mc_kernel_for(1, cpuFlags);
     table.rech = mc_kernel_for(2, cpuFlags);

@@ -4,6 +4,7 @@
 // plain version's, so no shortcut is needed for equality.
 #include <emmintrin.h>
 
+#include "dsp/block_output.h"
 #include "dsp/exact_idct.h"
 
 namespace deco {
@@ -74,19 +75,17 @@ inline void transpose(__m128i v[8]) {
     v[7] = _mm_unpackhi_epi64(b3, b7);
 }
 
-}  // namespace
-
-void exact_idct_sse2(std::int16_t *block) {
-    __m128i v[8];
+// The transformed rows of the block, in v. A block with only its first
+// coefficient set comes out flat without the passes.
+inline void transform_rows(const std::int16_t *block, __m128i v[8]) {
     for (int i = 0; i < 8; ++i) v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 8 * i));
-    // A block with only its first coefficient set comes out flat.
     const __m128i ac = _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_slli_si128(_mm_srli_si128(v[0], 2), 2), v[1]),
                                                  _mm_or_si128(v[2], v[3])),
                                     _mm_or_si128(_mm_or_si128(v[4], v[5]), _mm_or_si128(v[6], v[7])));
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(ac, _mm_setzero_si128())) == 0xFFFF) {
         const std::int16_t flat = std::int16_t((std::int16_t(block[0] * 8) + 32) >> 6);
         const __m128i row = _mm_set1_epi16(flat);
-        for (int i = 0; i < 8; ++i) _mm_storeu_si128(reinterpret_cast<__m128i *>(block + 8 * i), row);
+        for (int i = 0; i < 8; ++i) v[i] = row;
         return;
     }
     // Pass 1, vertical: row i holds element i of every column.
@@ -95,7 +94,39 @@ void exact_idct_sse2(std::int16_t *block) {
     // Pass 2, horizontal, on the transposed rows.
     lines<32, 20, 0>(v);
     transpose(v);
+}
+
+inline __m128i clamp_253(__m128i v) {
+    return _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), _mm_set1_epi16(253));
+}
+
+}  // namespace
+
+void exact_idct_sse2(std::int16_t *block) {
+    __m128i v[8];
+    transform_rows(block, v);
     for (int i = 0; i < 8; ++i) _mm_storeu_si128(reinterpret_cast<__m128i *>(block + 8 * i), v[i]);
+}
+
+void transform_store_sse2(std::int16_t *block, std::uint8_t *dst, std::int32_t stride) {
+    __m128i v[8];
+    transform_rows(block, v);
+    for (int i = 0; i < 8; ++i, dst += stride) {
+        const __m128i pixels = clamp_253(v[i]);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(dst), _mm_packus_epi16(pixels, pixels));
+    }
+}
+
+void transform_add_sse2(std::int16_t *block, std::uint8_t *dst, std::int32_t stride) {
+    __m128i v[8];
+    transform_rows(block, v);
+    const __m128i zero = _mm_setzero_si128();
+    for (int i = 0; i < 8; ++i, dst += stride) {
+        const __m128i pixels = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(dst)), zero);
+        // The 16-bit sum wraps, as the plain version's does.
+        const __m128i sum = clamp_253(_mm_add_epi16(v[i], pixels));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(dst), _mm_packus_epi16(sum, sum));
+    }
 }
 
 }  // namespace deco

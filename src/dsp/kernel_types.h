@@ -5,14 +5,19 @@
 namespace deco {
 
 using TransformFn = void (*)(std::int16_t *block);
+// Transforms block and stores it (intra) or adds it (inter) to the 8x8
+// pixels at dst, clamped to 0..253; the block is left transformed or not.
+using BlockOutputFn = void (*)(std::int16_t *block, std::uint8_t *dst, std::int32_t stride);
 using IdctFn = TransformFn;
 using McKernelFn = void (*)(const std::uint8_t *src, std::uint8_t *dst, std::int32_t dstStride,
                             std::int32_t srcStride, std::int32_t n);
 
-// What the decoder runs: its exact transform and the eight motion-compensation
-// kernels in the order rec, recc, rech, rechc, recv, recvc, rec4, rec4c.
+// What the decoder runs: its exact transform, alone and fused with the
+// output of the block, and the eight motion-compensation kernels in the
+// order rec, recc, rech, rechc, recv, recvc, rec4, rec4c.
 struct KernelTable {
     TransformFn transform;
+    BlockOutputFn transformStore, transformAdd;
     McKernelFn rec, recc, rech, rechc, recv, recvc, rec4, rec4c;
 };
 

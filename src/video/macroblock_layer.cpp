@@ -113,15 +113,10 @@ std::int32_t parse_macroblock_header(DecoPlayer *player, int row, int column, bo
     return pattern;
 }
 
-void transform_and_add(DecoPlayer *player, const KernelTable &kernels, int k, std::int32_t x, std::int32_t y, int inter) {
-    kernels.transform(player->cursor.coefBlocks[k]);
-    reconstruct_block(player, k, x, y, inter);
-}
-
 void reconstruct_macroblock(DecoPlayer *player, const KernelTable &kernels, std::int32_t x, std::int32_t y, std::int32_t pattern) {
     const std::int32_t type = player->mbTypes[y / 16 + 1][x / 16 + 1];
     if (is_intra(type)) {
-        for (int k = 0; k < 6; ++k) transform_and_add(player, kernels, k, x, y, 0);
+        for (int k = 0; k < 6; ++k) reconstruct_block(player, kernels, k, x, y, 0);
         return;
     }
     if (type == kInter || type == kInterQ) {
@@ -131,7 +126,7 @@ void reconstruct_macroblock(DecoPlayer *player, const KernelTable &kernels, std:
     }
     // Any other type (a pattern that is no code) adds its blocks unpredicted.
     for (int k = 0; k < 6; ++k) {
-        if (pattern & (1 << (5 - k))) transform_and_add(player, kernels, k, x, y, 1);
+        if (pattern & (1 << (5 - k))) reconstruct_block(player, kernels, k, x, y, 1);
     }
 }
 

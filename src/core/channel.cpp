@@ -140,6 +140,7 @@ std::int32_t channel_open(std::int32_t width, std::int32_t height, std::int32_t 
     }
     channel.ringSlotBytes = slotBytes;
     adpcm_reset(&channel.adpcm);
+    forget_same_pixels(&channel.samePixels);
 
     player->bufNum = bufNum;
     player->delayNum = delayNum;

@@ -9,6 +9,7 @@
 #include "audio/audio_engine.h"
 #include "deco/deco.h"
 #include "dsp/kernel_types.h"
+#include "video/same_pixels.h"
 
 namespace deco {
 
@@ -20,6 +21,7 @@ struct ChannelState {
     // Slot size in bytes that the picture ring was allocated for, so that a
     // change to a larger picture size can replace the ring.
     std::int32_t ringSlotBytes;
+    SamePixels samePixels;
 };
 
 struct Library {

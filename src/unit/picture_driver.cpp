@@ -39,7 +39,7 @@ void decode_picture(DecoPlayer *player, ChannelState *channel) {
     // Decode into the store of the picture before last, predicting from the last.
     std::swap(player->currentStore, player->referenceStore);
     player->targetStore = player->currentStore;
-    decode_macroblocks(player, g_library.kernels);
+    decode_macroblocks(player, g_library.kernels, &channel->samePixels);
     // A picture that ran past its data is dropped with its trailer; the
     // partly decoded store stays the next picture's reference.
     if (player->endOfData) return;

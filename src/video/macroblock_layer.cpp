@@ -113,8 +113,22 @@ std::int32_t parse_macroblock_header(DecoPlayer *player, int row, int column, bo
     return pattern;
 }
 
-void reconstruct_macroblock(DecoPlayer *player, const KernelTable &kernels, std::int32_t x, std::int32_t y, std::int32_t pattern) {
+// A macroblock that is its reference's pixels at the same place.
+bool is_plain_copy(const DecoPlayer *player, std::int32_t type, int r, int q, std::int32_t pattern) {
+    return pattern == 0 && (type == kInter || type == kInterQ) && player->motionVectors[0][0][r][q] == 0 &&
+           player->motionVectors[1][0][r][q] == 0;
+}
+
+// `mark` (or null) tells whether the target already holds the reference's
+// pixels of this macroblock, and is updated.
+void reconstruct_macroblock(DecoPlayer *player, const KernelTable &kernels, std::int32_t x, std::int32_t y,
+                            std::int32_t pattern, std::uint8_t *mark) {
     const std::int32_t type = player->mbTypes[y / 16 + 1][x / 16 + 1];
+    if (mark) {
+        const bool copy = is_plain_copy(player, type, y / 16 + 1, x / 16 + 1, pattern);
+        if (copy && *mark) return;
+        *mark = copy;
+    }
     if (is_intra(type)) {
         for (int k = 0; k < 6; ++k) reconstruct_block(player, kernels, k, x, y, 0);
         return;
@@ -141,8 +155,9 @@ void decode_coefficients(DecoPlayer *player, int row, int column, std::int32_t p
 
 }  // namespace
 
-void decode_macroblocks(DecoPlayer *player, const KernelTable &kernels) {
+void decode_macroblocks(DecoPlayer *player, const KernelTable &kernels, SamePixels *same) {
     write_guard_cells(player);
+    std::uint8_t *marks = same ? same_pixels_begin(same, player) : nullptr;
     const int mbw = player->mbCols;
     const int total = mbw * player->mbRows;
     const std::int32_t width = player->width;
@@ -150,6 +165,7 @@ void decode_macroblocks(DecoPlayer *player, const KernelTable &kernels) {
     // follows the next macroblock's header.
     bool pending = false;
     std::int32_t pendingX = 0, pendingY = 0, pendingPattern = 0;
+    std::uint8_t *pendingMark = nullptr;
 
     // The start-code check also runs once after the last macroblock, so a
     // unit whose data ends in a run of zeros is seen as cut off.
@@ -158,17 +174,19 @@ void decode_macroblocks(DecoPlayer *player, const KernelTable &kernels) {
         const int column = n % mbw;
         bool coded = false;
         const std::int32_t pattern = parse_macroblock_header(player, row, column, &coded);
-        if (pending) reconstruct_macroblock(player, kernels, pendingX, pendingY, pendingPattern);
+        if (pending) reconstruct_macroblock(player, kernels, pendingX, pendingY, pendingPattern, pendingMark);
         if (coded) decode_coefficients(player, row, column, pattern);
         // The last column sits at W - 16, also when W is no multiple of 16.
         pendingX = column == mbw - 1 ? width - 16 : 16 * column;
         pendingY = 16 * row;
         pendingPattern = pattern;
+        pendingMark = marks ? marks + n : nullptr;
         pending = true;
     }
     // The macroblock parsed last is reconstructed also when a start code or
     // the end of the data stopped the loop early, so no parsed data is lost.
-    if (pending) reconstruct_macroblock(player, kernels, pendingX, pendingY, pendingPattern);
+    if (pending) reconstruct_macroblock(player, kernels, pendingX, pendingY, pendingPattern, pendingMark);
+    if (same) same_pixels_end(same, player);
 }
 
 }  // namespace deco

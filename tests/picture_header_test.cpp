@@ -6,6 +6,7 @@
 
 #include "deco/deco.h"
 #include "bitstream/bit_reader.h"
+#include "video/picture_header.h"
 #include "support/bit_writer.h"
 #include "support/library.h"
 #include "support/unit_writer.h"

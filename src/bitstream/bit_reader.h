@@ -58,8 +58,4 @@ inline std::uint32_t get_bit(DecoPlayer *player) { return get_bits(player, 1); }
 // reads 31 (end of data, or twelve 0 bits followed by five 1 bits).
 int find_start_code(DecoPlayer *player);
 
-// Finds the picture start of a unit and parses its header. Returns the
-// start code's 5-bit number plus 1, or 0 when there is no picture start.
-int find_picture_start(DecoPlayer *player);
-
 }  // namespace deco

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bitstream/bit_reader.h"
+#include "video/picture_header.h"
 #include "core/library.h"
 #include "format/unit_format.h"
 #include "unit/picture_driver.h"

@@ -28,4 +28,26 @@ void parse_picture_header(DecoPlayer *player) {
     read_spare_bits(player, 2);
 }
 
+namespace {
+constexpr int kStartPrefixBits = 17;
+constexpr int kStartNumberBits = 5;
+constexpr std::uint32_t kEndOfSequence = 31;  // also the end-of-data value
+constexpr int kPictureStartPasses = 51;       // one search and 50 retries
+}  // namespace
+
+int find_picture_start(DecoPlayer *player) {
+    for (int pass = 0; pass < kPictureStartPasses; ++pass) {
+        // A failed search leaves the cursor where it stopped; the number read
+        // there is then the end value or whatever those bits hold.
+        find_start_code(player);
+        skip_bits(player, kStartPrefixBits);
+        const std::uint32_t number = get_bits(player, kStartNumberBits);
+        if (number != kEndOfSequence) {
+            parse_picture_header(player);
+            return int(number) + 1;
+        }
+    }
+    return 0;
+}
+
 }  // namespace deco

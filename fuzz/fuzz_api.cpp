@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     while (!in.empty()) {
         const std::int32_t index = pick_index(in);
         std::uint8_t *picture = nullptr;
-        switch (in.u8() % 18) {
+        switch (in.u8() % 20) {
         case 0: {
             const auto &wh = kSizes[in.u8() % 6];
             const bool random = in.u8() > 240;
@@ -170,6 +170,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         case 16:
             call_transform(in);
             break;
+        case 17: {
+            // The size the host claims may be short, exact or longer.
+            DecoChannelStats stats[2];
+            std::memset(stats, 0, sizeof stats);
+            stats[0].size = std::uint32_t(sizeof stats[0]) + (in.u8() % 3) * 8 - 8;
+            if (Deco_GetChannelStats(index, (in.u8() & 7) ? stats : nullptr) == 0)
+                g_sink = std::uint32_t(stats[0].unitsTaken + stats[0].picturesHandedOut);
+            break;
+        }
+        case 18: {
+            DecoOverlay overlay[2];
+            std::memset(overlay, 0, sizeof overlay);
+            overlay[0].size = std::uint32_t(sizeof overlay[0]) + (in.u8() % 3) * 8 - 8;
+            if (Deco_GetOverlay(index, (in.u8() & 7) ? overlay : nullptr) == 0)
+                g_sink = std::uint32_t(overlay[0].title[0] + overlay[0].text[0] + overlay[0].dateChanged);
+            break;
+        }
         default:
             g_sink = std::uint32_t(check_cpu_features());
             break;

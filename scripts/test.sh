@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and tests every configuration: Release 64-bit, Release 32-bit and
 # Debug with AddressSanitizer and UndefinedBehaviorSanitizer; then the tests
-# where threads meet under ThreadSanitizer, the Windows DLL under Wine, a
+# where threads meet under ThreadSanitizer, the installed library with the
+# example hosts and the Python binding, the Windows DLL under Wine, a
 # Valgrind run of the sample decode, and each fuzz target for FUZZ_SECONDS.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,6 +31,8 @@ run_config tsan -DCMAKE_BUILD_TYPE=Debug -DDECO_BUILD_BENCH=OFF -DDECO_BUILD_TOO
   "-DCMAKE_C_FLAGS=-fsanitize=thread -fno-omit-frame-pointer" \
   "-DCMAKE_CXX_FLAGS=-fsanitize=thread -fno-omit-frame-pointer"
 only=""
+echo "== host side =="
+bash scripts/test-host-side.sh
 echo "== windows =="
 bash scripts/test-windows.sh
 echo "== valgrind =="

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 #include "deco/deco.h"
 #include "platform/heap.h"
@@ -95,21 +96,34 @@ TEST_F(Lifecycle, ChangeToALargerPictureReplacesTheRing) {
     p->ringMemory[3 * 152064 - 1] = 7;
 }
 
-TEST_F(Lifecycle, AReusedRecordKeepsThePreviousOverlay) {
+// A new channel on a reused index starts from a fresh record at the same
+// address: the host must not draw the previous camera's overlay.
+TEST_F(Lifecycle, AReusedRecordStartsAfresh) {
     int index = Deco_CreatePlayer(176, 144, 25, 2, 1);
     ASSERT_GE(index, 0);
     DecoPlayer *p = Deco_GetParam(index);
     std::strcpy(p->title, "CAMERA 7");
     std::strcpy(p->text, "DOOR");
     p->osdYear = 2007;
+    p->dateShown = 0x80;
+    p->titleX = 300;
+    p->headerValue22 = 99;
+    p->mbTypes[3][4] = 2;
     p->dateChanged = 0;
+    p->titleChanged = 0;
     Deco_DeletePlayer(index);
     EXPECT_EQ(p->slot, -1);
     ASSERT_EQ(Deco_CreatePlayer(176, 144, 25, 2, 1), index);
-    EXPECT_STREQ(p->title, "CAMERA 7");
-    EXPECT_STREQ(p->text, "DOOR");
-    EXPECT_EQ(p->osdYear, 2007);
+    EXPECT_EQ(Deco_GetParam(index), p);
+    EXPECT_STREQ(p->title, "");
+    EXPECT_STREQ(p->text, "");
+    EXPECT_EQ(p->osdYear, 0);
+    EXPECT_EQ(p->dateShown, 0);
+    EXPECT_EQ(p->titleX, 0);
+    EXPECT_EQ(p->headerValue22, 0);
+    EXPECT_EQ(p->mbTypes[3][4], 0);
     EXPECT_EQ(p->dateChanged, 1);
+    EXPECT_EQ(p->titleChanged, 1);
 }
 
 TEST_F(Lifecycle, GetParamOfAFreeIndexAndOutsideTheTable) {
@@ -126,6 +140,9 @@ TEST_F(Lifecycle, BadArgumentsChangeNothing) {
         {15, 144, 25, 2, 1},   {176, 15, 25, 2, 1},  {1409, 16, 25, 2, 1}, {16, 1153, 25, 2, 1},
         {720, 577, 25, 2, 1},  {1408, 1152, 25, 2, 1}, {176, 144, 25, -1, 1}, {0, 0, 25, 0, 0},
         {720, 576, 25, 0x7FFFFFFF, 1},
+        // Odd sizes would place a chroma plane inside the luma plane.
+        {17, 16, 25, 2, 1},    {16, 17, 25, 2, 1},   {175, 144, 25, 2, 1}, {176, 143, 25, 2, 1},
+        {176, 144, 25, 2, -1},
     };
     for (const Case &c : refused) {
         EXPECT_EQ(Deco_CreatePlayer(c.w, c.h, c.rate, c.slots, c.delay), -1)
@@ -135,8 +152,11 @@ TEST_F(Lifecycle, BadArgumentsChangeNothing) {
     // A frame rate of 0 is accepted.
     const int index = Deco_CreatePlayer(720, 576, 0, 0, 0);
     ASSERT_EQ(index, 0);
-    EXPECT_EQ(Deco_ChangeVideoParam(index, 1408, 1152), -1);
+    for (const auto &size : {std::pair{1408, 1152}, std::pair{17, 16}, std::pair{176, 143}}) {
+        EXPECT_EQ(Deco_ChangeVideoParam(index, size.first, size.second), -1) << size.first << "x" << size.second;
+    }
     EXPECT_EQ(Deco_GetParam(index)->width, 720);
+    EXPECT_EQ(Deco_GetParam(index)->height, 576);
     EXPECT_EQ(Deco_ChangeVideoParam(1, 176, 144), -1);
     EXPECT_EQ(Deco_ChangeVideoParam(64, 176, 144), -1);
     Deco_DeletePlayer(index);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "deco/deco.h"
+#include "support/picture_units.h"
 #include "support/synthetic_stream.h"
 
 namespace {
@@ -81,6 +82,67 @@ TEST(Threads, DisplayThreadTakesPicturesWhileADecoderThreadDelivers) {
     done = true;
     display.join();
     Deco_StopAudio(channel);
+    Deco_DeletePlayer(channel);
+    Deco_Clear();
+}
+
+// A whole picture of the stream below: every byte the same value 1..254.
+bool whole_flat_picture(const std::uint8_t *picture, int bytes) {
+    if (picture[0] == 0 || picture[0] == 255) return false;
+    for (int i = 1; i < bytes; ++i) {
+        if (picture[i] != picture[0]) return false;
+    }
+    return true;
+}
+
+// One channel used by three threads at once: a decoding thread delivers
+// flat pictures whose value is the unit number, a display thread takes
+// pictures and changes the delay and the slot count, and a third thread
+// changes the picture size (to the size it has, so that the pictures the
+// display holds stay valid). Every picture handed out is one whole picture.
+TEST(Threads, CallsOnOneChannelFromThreeThreads) {
+    constexpr int kWidth = 32, kHeight = 32, kBytes = kWidth * kHeight * 3 / 2, kUnits = 1500;
+    std::vector<std::vector<std::uint8_t>> units;
+    for (int value = 1; value <= 254; ++value) units.push_back(deco_test::flat_picture_unit(kWidth, kHeight, std::uint8_t(value)));
+    ASSERT_EQ(Deco_Init(), 0);
+    const int channel = Deco_CreatePlayer(kWidth, kHeight, 25, 4, 1);
+    ASSERT_GE(channel, 0);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> displayRounds{0}, shown{0}, broken{0}, failedCalls{0};
+    std::thread display([&] {
+        for (int round = 1; !done.load(); ++round) {
+            std::uint8_t *picture = nullptr;
+            if (Deco_GetPicture(channel, &picture) != 0) ++failedCalls;
+            if (picture) {
+                ++shown;
+                if (!whole_flat_picture(picture, kBytes)) ++broken;
+            }
+            if (round % 16 == 0 && Deco_SetBufNum(channel, 4 + round / 16 % 3 * 2) != 0) ++failedCalls;
+            if (round % 8 == 3 && Deco_SetDelayNum(channel, 1 + round / 8 % 2) != 0) ++failedCalls;
+            displayRounds.fetch_add(1);
+        }
+    });
+    std::thread resizer([&] {
+        while (!done.load()) {
+            if (Deco_ChangeVideoParam(channel, kWidth, kHeight) != 0) ++failedCalls;
+            std::this_thread::yield();
+        }
+    });
+    for (int u = 0; u < kUnits; ++u) {
+        const auto &unit = units[std::size_t(u) % units.size()];
+        ASSERT_EQ(Deco_PutStreamData(channel, unit.data(), std::int32_t(unit.size())), 0);
+        // A display still looking at a picture must not be lapped by the
+        // ring's writer: one display round per unit.
+        const int rounds = displayRounds.load();
+        while (displayRounds.load() == rounds) std::this_thread::yield();
+    }
+    done = true;
+    display.join();
+    resizer.join();
+    EXPECT_GT(shown.load(), 0);
+    EXPECT_EQ(broken.load(), 0);
+    EXPECT_EQ(failedCalls.load(), 0);
     Deco_DeletePlayer(channel);
     Deco_Clear();
 }

@@ -12,8 +12,11 @@ extern "C" {
 
 // Starts the channel's audio with an empty ring; the pacing thread writes
 // once the first buffer is complete.
+// Both audio calls change state that a decode on the channel uses, so they
+// wait for one in progress.
 DECO_API int32_t DECO_CALL Deco_PlayAudio(int32_t index) {
-    DecoPlayer *player = open_player(index);
+    const ChannelLock decoding = lock_decoding(index);
+    DecoPlayer *player = open_player(index, decoding);
     if (!player) return -1;
     WaveRing &ring = g_library.audio.waveRing;
     player->waveSlot = 0;
@@ -28,7 +31,8 @@ DECO_API int32_t DECO_CALL Deco_PlayAudio(int32_t index) {
 
 // Silences every device at once, also for other channels that play.
 DECO_API int32_t DECO_CALL Deco_StopAudio(int32_t index) {
-    DecoPlayer *player = open_player(index);
+    const ChannelLock decoding = lock_decoding(index);
+    DecoPlayer *player = open_player(index, decoding);
     if (!player) return -1;
     std::atomic_ref<std::int32_t> playing(player->audioPlaying);
     if (playing.load() == 0) return 0;

@@ -79,3 +79,12 @@ DECO_AT(audioKind, 291732);
 static_assert(sizeof(DecoPlayer) == 291736, "record size");
 #undef DECO_AT
 #endif
+
+// The first versions of the extension structs; later fields only go after.
+static_assert(sizeof(DecoChannelStats) == 104 && offsetof(DecoChannelStats, unitsTaken) == 8 &&
+                  offsetof(DecoChannelStats, driftCorrections) == 96,
+              "DecoChannelStats layout");
+static_assert(sizeof(DecoOverlay) == 384 && offsetof(DecoOverlay, dateShown) == 28 &&
+                  offsetof(DecoOverlay, dateX) == 32 && offsetof(DecoOverlay, title) == 64 &&
+                  offsetof(DecoOverlay, text) == 128,
+              "DecoOverlay layout");

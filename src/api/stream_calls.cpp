@@ -11,7 +11,8 @@ extern "C" {
 
 DECO_API int32_t DECO_CALL Deco_GetUnuseBuffer(int32_t index, uint8_t **area) {
     if (!area) return -1;
-    DecoPlayer *player = open_player(index);
+    const ChannelLock decoding = lock_decoding(index);
+    DecoPlayer *player = open_player(index, decoding);
     if (!player) {
         *area = nullptr;
         return -1;
@@ -21,7 +22,8 @@ DECO_API int32_t DECO_CALL Deco_GetUnuseBuffer(int32_t index, uint8_t **area) {
 }
 
 DECO_API int32_t DECO_CALL Deco_PutStreamData(int32_t index, const uint8_t *data, int32_t length) {
-    if (!open_player(index) || length < 0 || length > kMaxUnitLength || (!data && length > 0)) return -1;
+    const ChannelLock decoding = lock_decoding(index);
+    if (!open_player(index, decoding) || length < 0 || length > kMaxUnitLength || (!data && length > 0)) return -1;
     take_unit(index, data, length);
     return 0;
 }

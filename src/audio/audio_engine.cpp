@@ -5,8 +5,17 @@
 namespace deco {
 
 namespace {
+// A buffer handed to its device sounds for 400 ms; the end waits at most
+// this long for the last one.
+constexpr int kMaxEndWaitMs = 460;
+constexpr int kEndPollMs = 5;
+
 void stop_timer(AudioEngine *engine) {
     if (PlatformTimer *timer = engine->timer.exchange(nullptr)) timer_stop(timer);
+}
+
+void wait_until_silent(const WaveRing *ring) {
+    for (int waited = 0; waited < kMaxEndWaitMs && wave_sounding(ring); waited += kEndPollMs) sleep_ms(kEndPollMs);
 }
 }  // namespace
 
@@ -28,10 +37,10 @@ int audio_engine_stop(AudioEngine *engine) {
     engine->stopFlag = 1;
     stop_timer(engine);
     event_set(engine->tickEvent);
-    // A buffer handed to its device sounds for 400 ms; let it finish.
-    sleep_ms(460);
     thread_join(engine->thread);
     engine->thread = nullptr;
+    // Nothing is written after the thread has ended: let what sounds finish.
+    wait_until_silent(&engine->waveRing);
     // A later start begins with the audio off, as at load.
     engine->audioRun = 0;
     const int status = wave_close(&engine->waveRing);

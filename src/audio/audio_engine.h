@@ -29,8 +29,9 @@ struct AudioEngine {
 // Opens the devices and starts the pacing thread; false (with nothing left
 // open) when the thread or its event cannot be had.
 bool audio_engine_start(AudioEngine *engine);
-// Stops the timer and the thread, lets what still sounds finish, closes the
-// devices; returns the status of the last device close.
+// Stops the timer and the thread, lets what still sounds finish (at most
+// 460 ms; at once when nothing sounds), closes the devices; returns the
+// status of the last close of an opened device, 0 when none was opened.
 int audio_engine_stop(AudioEngine *engine);
 
 }  // namespace deco

@@ -4,7 +4,8 @@
 
 namespace deco {
 
-// Keeps the waiting audio in step with the pictures waiting in the ring.
-void audio_drift_step(AudioEngine *engine, DecoPlayer *player);
+// Keeps the waiting audio in step with the pictures waiting in the ring;
+// true when it moved the play position.
+bool audio_drift_step(AudioEngine *engine, DecoPlayer *player);
 
 }  // namespace deco

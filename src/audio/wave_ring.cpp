@@ -78,9 +78,19 @@ void wave_set_volume(WaveRing *ring, std::uint32_t volume) {
     for (int k = 0; k < kWaveBuffers; ++k) wave_device_set_volume(ring->devices[k], both);
 }
 
+bool wave_sounding(const WaveRing *ring) {
+    for (int k = 0; k < kWaveBuffers; ++k) {
+        if (wave_device_sounding(ring->devices[k], &ring->headers[k])) return true;
+    }
+    return false;
+}
+
+// A device that could not be opened is no failure to close: the library
+// runs without sound then.
 int wave_close(WaveRing *ring) {
     int status = 0;
     for (int k = 0; k < kWaveBuffers; ++k) {
+        if (!ring->devices[k]) continue;
         wave_device_unprepare(ring->devices[k], &ring->headers[k], kWaveHeaderSize);
         wave_device_reset(ring->devices[k]);
         status = wave_device_close(ring->devices[k]);

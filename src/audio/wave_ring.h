@@ -35,7 +35,10 @@ void wave_put_frame(WaveRing *ring, DecoPlayer *player, const std::uint8_t *pcm)
 void wave_write_next(WaveRing *ring);
 void wave_stop_all(WaveRing *ring);
 void wave_set_volume(WaveRing *ring, std::uint32_t volume);
-// Returns the status of the last device close.
+// True while any device still sounds the buffer last written to it.
+bool wave_sounding(const WaveRing *ring);
+// Returns the status of the last close of a device that was opened, 0 when
+// none was.
 int wave_close(WaveRing *ring);
 
 }  // namespace deco

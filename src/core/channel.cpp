@@ -1,6 +1,7 @@
 #include "core/channel.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -73,48 +74,47 @@ bool library_start() {
         return false;
     }
     g_library.kernels = kernel_table_for(active_cpu_flags());
-    for (ChannelState &channel : g_library.channels) adpcm_reset(&channel.adpcm);
+    for (ChannelState &channel : g_library.channels) {
+        adpcm_reset(&channel.adpcm);
+        channel.recordUsed = false;
+    }
     return true;
 }
 
 int library_end() {
     for (int index = 0; index < kMaxPlayers; ++index) {
-        if (g_library.players[index]->slot == index) channel_close(index);
+        const ChannelLock decoding = lock_decoding(index);
+        if (open_player(index, decoding)) channel_close(index);
     }
     const int status = audio_engine_stop(&g_library.audio);
     free_records();
     return status;
 }
 
-std::int32_t channel_open(std::int32_t width, std::int32_t height, std::int32_t frameRate,
-                          std::int32_t bufNum, std::int32_t delayNum) {
-    const std::int32_t slotBytes = picture_bytes(width, height);
-    if (std::uint64_t(bufNum) * std::uint64_t(slotBytes) > std::uint64_t(PTRDIFF_MAX)) return -1;
+namespace {
 
-    // The claim is one compare-and-exchange, so two hosts creating channels
-    // at once never get the same record.
-    int index = 0;
-    for (; index < kMaxPlayers; ++index) {
-        std::int32_t free = -1;
-        if (std::atomic_ref<std::int32_t>(g_library.players[index]->slot).compare_exchange_strong(free, index)) {
-            break;
-        }
-    }
-    if (index == kMaxPlayers) return -1;
+// Builds a fresh channel in the claimed record at `index`; false, with
+// nothing left allocated, when a block cannot be had.
+bool build_channel(std::int32_t index, std::int32_t width, std::int32_t height, std::int32_t frameRate,
+                   std::int32_t bufNum, std::int32_t delayNum) {
     DecoPlayer *player = g_library.players[index];
     ChannelState &channel = g_library.channels[index];
+    const std::int32_t slotBytes = picture_bytes(width, height);
+
+    // Nothing of the channel that used this record before may show: every
+    // field but the slot starts at zero. A record not yet used is zero from
+    // the heap, and its untouched pages are left unmapped.
+    static_assert(offsetof(DecoPlayer, slot) == 0 && offsetof(DecoPlayer, busy) == sizeof player->slot);
+    if (channel.recordUsed) {
+        std::memset(reinterpret_cast<std::uint8_t *>(player) + offsetof(DecoPlayer, busy), 0,
+                    sizeof(DecoPlayer) - offsetof(DecoPlayer, busy));
+    }
+    channel.recordUsed = true;
 
     player->blocksPerMb = 6;
     set_geometry(player, width, height);
     player->frameRate = frameRate;
     player->cursorRef = &player->cursor;
-
-    player->ringMemory = nullptr;
-    player->currentStore = {};
-    player->referenceStore = {};
-    player->maskBlock = nullptr;
-    player->maskTable = nullptr;
-    player->adpcmFrames = nullptr;
 
     player->inputBuffer = static_cast<std::uint8_t *>(heap_alloc(kInputBufferBytes));
     restart_intake(player);
@@ -128,36 +128,54 @@ std::int32_t channel_open(std::int32_t width, std::int32_t height, std::int32_t 
         std::memset(player->maskTable, 0xFF, 128);
         std::memset(player->maskTable + 128, 0x00, 128);
     }
-    player->reservedA = 0;
     player->ringMemory = allocate_ring(bufNum, slotBytes);
     player->adpcmFrames = static_cast<std::uint8_t *>(heap_alloc(kAdpcmBufferBytes));
 
     if (!player->inputBuffer || !store1 || !store2 || !player->maskBlock || !player->ringMemory ||
         !player->adpcmFrames) {
         free_channel_blocks(player);
-        std::atomic_ref<std::int32_t>(player->slot).store(-1);
-        return -1;
+        return false;
     }
     channel.ringSlotBytes = slotBytes;
     adpcm_reset(&channel.adpcm);
+    counters_reset(&channel.counters);
     forget_same_pixels(&channel.samePixels);
 
     player->bufNum = bufNum;
     player->delayNum = delayNum;
     player->dateChanged = 1;
     player->refilling = 1;
-    player->ringWrite = 0;
-    player->ringRead = 0;
-    player->ringBacklog = 0;
-    player->audioPlaying = 0;
     player->titleChanged = 1;
-    player->audioKind = 0;
-    return index;
+    return true;
+}
+
+}  // namespace
+
+std::int32_t channel_open(std::int32_t width, std::int32_t height, std::int32_t frameRate,
+                          std::int32_t bufNum, std::int32_t delayNum) {
+    const std::int32_t slotBytes = picture_bytes(width, height);
+    if (std::uint64_t(bufNum) * std::uint64_t(slotBytes) > std::uint64_t(PTRDIFF_MAX)) return -1;
+
+    // A record is claimed with both its locks held, and is open only once it
+    // is whole, so no other call on that index sees it half-built; two hosts
+    // creating channels at once never get the same record.
+    for (std::int32_t index = 0; index < kMaxPlayers; ++index) {
+        std::atomic_ref<std::int32_t> slot(g_library.players[index]->slot);
+        if (slot.load(std::memory_order_relaxed) != -1) continue;
+        const ChannelLock decoding(g_library.channels[index].decodeLock);
+        const ChannelLock ring(g_library.channels[index].ringLock);
+        if (slot.load(std::memory_order_relaxed) != -1) continue;
+        if (!build_channel(index, width, height, frameRate, bufNum, delayNum)) return -1;
+        slot.store(index);
+        return index;
+    }
+    return -1;
 }
 
 void channel_close(std::int32_t index) {
     DecoPlayer *player = g_library.players[index];
-    player->busy = 0;
+    const ChannelLock ring(g_library.channels[index].ringLock);
+    std::atomic_ref<std::int32_t>(player->busy).store(0);
     std::atomic_ref<std::int32_t>(player->slot).store(-1);
     free_channel_blocks(player);
 }
@@ -166,21 +184,34 @@ bool channel_resize(std::int32_t index, std::int32_t width, std::int32_t height)
     DecoPlayer *player = g_library.players[index];
     ChannelState &channel = g_library.channels[index];
     const std::int32_t slotBytes = picture_bytes(width, height);
+    // The new ring is made before the ring lock is taken, so that a display
+    // thread waits only for the exchange.
+    std::uint8_t *ring = nullptr;
     if (slotBytes > channel.ringSlotBytes) {
-        std::uint8_t *ring = allocate_ring(player->bufNum, slotBytes);
+        ring = allocate_ring(player->bufNum, slotBytes);
         if (!ring) return false;
-        heap_free(player->ringMemory);
-        player->ringMemory = ring;
-        channel.ringSlotBytes = slotBytes;
-        // The display thread reads the ring positions.
-        std::atomic_ref<std::int32_t>(player->ringWrite).store(0);
-        std::atomic_ref<std::int32_t>(player->ringRead).store(0);
-        player->ringBacklog = 0;
     }
-    set_geometry(player, width, height);
+    std::uint8_t *oldRing = nullptr;
+    {
+        const ChannelLock ringLock(channel.ringLock);
+        std::atomic_ref<std::int32_t> busy(player->busy);
+        if (ring) {
+            busy.store(1);
+            oldRing = player->ringMemory;
+            player->ringMemory = ring;
+            channel.ringSlotBytes = slotBytes;
+            // The host may read the ring positions without a call.
+            std::atomic_ref<std::int32_t>(player->ringWrite).store(0);
+            std::atomic_ref<std::int32_t>(player->ringRead).store(0);
+            player->ringBacklog = 0;
+        }
+        set_geometry(player, width, height);
+        player->currentStore = frame_store_at(player->currentStore.y, width, height);
+        player->referenceStore = frame_store_at(player->referenceStore.y, width, height);
+        busy.store(0);
+    }
+    heap_free(oldRing);
     restart_intake(player);
-    player->currentStore = frame_store_at(player->currentStore.y, width, height);
-    player->referenceStore = frame_store_at(player->referenceStore.y, width, height);
     player->reservedA = 0;
     return true;
 }

@@ -13,10 +13,12 @@ bool library_start();
 // the status of the last wave-device close.
 int library_end();
 
-// Claims the lowest free record and allocates the channel's blocks; the
-// index, or -1 (nothing allocated, the record free again).
+// Claims the lowest free record, starts it afresh and allocates the
+// channel's blocks; the index, or -1 (nothing allocated, the record free).
 std::int32_t channel_open(std::int32_t width, std::int32_t height, std::int32_t frameRate,
                           std::int32_t bufNum, std::int32_t delayNum);
+// Both with the channel's decode lock held; they take its ring lock for
+// what a picture call reads.
 void channel_close(std::int32_t index);
 // A new picture size for an open channel; false, with nothing changed, when
 // a larger ring is needed and cannot be had.

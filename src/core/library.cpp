@@ -9,8 +9,22 @@ Library g_library;
 
 bool library_started() { return g_library.players[0] != nullptr; }
 
-DecoPlayer *open_player(std::int32_t index) {
-    if (index < 0 || index >= kMaxPlayers || !library_started()) return nullptr;
+namespace {
+bool valid_index(std::int32_t index) { return index >= 0 && index < kMaxPlayers && library_started(); }
+}  // namespace
+
+ChannelLock lock_decoding(std::int32_t index) {
+    if (!valid_index(index)) return {};
+    return ChannelLock(g_library.channels[index].decodeLock);
+}
+
+ChannelLock lock_ring(std::int32_t index) {
+    if (!valid_index(index)) return {};
+    return ChannelLock(g_library.channels[index].ringLock);
+}
+
+DecoPlayer *open_player(std::int32_t index, const ChannelLock &lock) {
+    if (!lock.owns_lock()) return nullptr;
     DecoPlayer *player = g_library.players[index];
     return std::atomic_ref<std::int32_t>(player->slot).load(std::memory_order_relaxed) == index ? player : nullptr;
 }

@@ -4,9 +4,11 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "audio/adpcm_decoder.h"
 #include "audio/audio_engine.h"
+#include "core/channel_counters.h"
 #include "deco/deco.h"
 #include "dsp/kernel_types.h"
 #include "video/same_pixels.h"
@@ -21,8 +23,26 @@ struct ChannelState {
     // Slot size in bytes that the picture ring was allocated for, so that a
     // change to a larger picture size can replace the ring.
     std::int32_t ringSlotBytes;
+    // The record has been open since the library started, so it is no
+    // longer all zero as the heap gave it.
+    bool recordUsed;
+    // Calls on one channel may come from several host threads. The decode
+    // lock is held through a unit's whole decode and by every call that
+    // frees or changes the channel's blocks; the ring lock only for one copy
+    // into the picture ring and by the calls that take pictures, so those
+    // never wait for a decode. Taken in that order: decode, then ring.
+    std::mutex decodeLock;
+    std::mutex ringLock;
+    // What happened on the channel since it was opened.
+    ChannelCounters counters;
+    // Held while the trailer writes the overlay fields of the record and
+    // while Deco_GetOverlay copies them, so that a copy never mixes units.
+    std::mutex overlayLock;
+    // Which macroblocks the two frame stores hold alike.
     SamePixels samePixels;
 };
+
+using ChannelLock = std::unique_lock<std::mutex>;
 
 struct Library {
     DecoPlayer *players[kMaxPlayers];
@@ -40,9 +60,14 @@ extern Library g_library;
 // True between Deco_Init and Deco_Clear.
 bool library_started();
 
-// The record of an open channel, or null for an index outside 0..63, a free
-// channel, or a library that is not started.
-DecoPlayer *open_player(std::int32_t index);
+// The decode lock or the ring lock of channel `index`, held; an empty lock
+// for an index outside 0..63 or a library that is not started.
+ChannelLock lock_decoding(std::int32_t index);
+ChannelLock lock_ring(std::int32_t index);
+// The record of channel `index` while `lock`, one of its locks, is held and
+// the channel is open; null otherwise. Taken under the lock, the answer
+// stands until the lock is released.
+DecoPlayer *open_player(std::int32_t index, const ChannelLock &lock);
 
 // The processor's flags with the mask applied: what the dispatch may use.
 int active_cpu_flags();

@@ -59,5 +59,9 @@ int wave_device_reset(WaveDevice device);
 // Left volume in the low 16 bits, right volume in the high 16 bits.
 int wave_device_set_volume(WaveDevice device, std::uint32_t volume);
 int wave_device_close(WaveDevice device);
+// True while the buffer of `header`, written to `device`, has not yet been
+// sounded to its end (nor stopped by a reset); false for a device that is
+// not open.
+bool wave_device_sounding(WaveDevice device, const WaveHeader *header);
 
 }  // namespace deco

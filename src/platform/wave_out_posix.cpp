@@ -258,6 +258,13 @@ int wave_device_close(WaveDevice device) {
     return kOk;
 }
 
+bool wave_device_sounding(WaveDevice device, const WaveHeader *) {
+    std::lock_guard lock(g_out.devicesLock);
+    if (!valid_device(device)) return false;
+    log_call(device, WaveCallKind::Sounding, 0, nullptr, 0);
+    return device->position < device->length;
+}
+
 void wave_test_use_recorder(bool on) {
     std::lock_guard life(g_out.lifeLock);
     std::lock_guard lock(g_out.devicesLock);

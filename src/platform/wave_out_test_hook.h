@@ -8,7 +8,8 @@
 
 namespace deco {
 
-enum class WaveCallKind { Write, Reset, Volume };
+// Sounding: the device was asked whether its buffer still sounds.
+enum class WaveCallKind { Write, Reset, Volume, Sounding };
 
 struct WaveCall {
     int device;                      // 0.. in the order the devices were opened

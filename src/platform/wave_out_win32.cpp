@@ -31,4 +31,12 @@ int wave_device_set_volume(WaveDevice device, std::uint32_t volume) {
 
 int wave_device_close(WaveDevice device) { return int(waveOutClose(device)); }
 
+// winmm sets WHDR_DONE on its own thread once the buffer has played or was
+// reset; the library sets it before the first write.
+bool wave_device_sounding(WaveDevice device, const WaveHeader *header) {
+    if (!device || !header) return false;
+    const DWORD flags = *static_cast<const volatile DWORD *>(&header->dwFlags);
+    return (flags & WHDR_DONE) == 0;
+}
+
 }  // namespace deco

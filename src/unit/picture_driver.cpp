@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 #include "core/library.h"
@@ -25,7 +26,11 @@ void play_unit_audio(DecoPlayer *player, ChannelState *channel) {
         if (player->audioKind == 1) {
             adpcm_decode_frame(&channel->adpcm, player->adpcmFrames + std::size_t(i) * kAdpcmFrameBytes, pcm);
         }
-        if (player->audioPlaying == 1) wave_put_frame(&g_library.audio.waveRing, player, pcm);
+        count_event(channel->counters.audioFramesDecoded);
+        if (player->audioPlaying == 1) {
+            wave_put_frame(&g_library.audio.waveRing, player, pcm);
+            count_event(channel->counters.audioFramesPlayed);
+        }
     }
 }
 
@@ -33,20 +38,39 @@ void play_unit_audio(DecoPlayer *player, ChannelState *channel) {
 
 void decode_picture(DecoPlayer *player, ChannelState *channel) {
     // The ring is being replaced: the header stands, the rest is skipped.
-    if (player->busy == 1) return;
+    if (std::atomic_ref<std::int32_t>(player->busy).load(std::memory_order_relaxed) == 1) {
+        count_event(channel->counters.picturesSkippedBusy);
+        return;
+    }
     const std::int32_t slotBytes = picture_bytes(player->width, player->height);
 
-    // Decode into the store of the picture before last, predicting from the last.
-    std::swap(player->currentStore, player->referenceStore);
+    // Decode into the store of the picture before last, predicting from the
+    // last. The picture calls read the current store, so it changes under
+    // the ring lock.
+    {
+        const ChannelLock ring(channel->ringLock);
+        std::swap(player->currentStore, player->referenceStore);
+    }
     player->targetStore = player->currentStore;
     decode_macroblocks(player, g_library.kernels, &channel->samePixels);
+    count_event(channel->counters.picturesDecoded);
     // A picture that ran past its data is dropped with its trailer; the
     // partly decoded store stays the next picture's reference.
-    if (player->endOfData) return;
+    if (player->endOfData) {
+        count_event(channel->counters.picturesDropped);
+        return;
+    }
 
     parse_trailer_audio(player);
-    parse_trailer_overlay(player);
-    ring_put_picture(player, slotBytes);
+    {
+        // A display thread copies the overlay under the same lock.
+        const std::lock_guard<std::mutex> overlay(channel->overlayLock);
+        parse_trailer_overlay(player);
+    }
+    {
+        const ChannelLock ring(channel->ringLock);
+        ring_put_picture(player, channel, slotBytes);
+    }
     play_unit_audio(player, channel);
 }
 

@@ -42,18 +42,21 @@ std::int32_t waiting_pictures(DecoPlayer *player, std::int32_t slots) {
 
 // The display thread reads the write position, so it is published only
 // after the slot is filled. A ring of one slot never receives a picture:
-// its only slot is the one being read.
-void ring_put_picture(DecoPlayer *player, std::int32_t slotBytes) {
+// its only slot is the one being read. A delivery into a full ring leaves it
+// counting none waiting: the waiting pictures are lost.
+void ring_put_picture(DecoPlayer *player, ChannelState *channel, std::int32_t slotBytes) {
     const std::int32_t slots = player->bufNum;
     if (slots < 2) return;
     std::atomic_ref<std::int32_t> ringWrite(player->ringWrite);
     const std::int32_t write = ringWrite.load(std::memory_order_relaxed);
+    if ((write + slots - load_ring_read(player)) % slots == slots - 1) count_event(channel->counters.ringOverruns);
+    count_event(channel->counters.picturesDelivered);
     std::memcpy(player->ringMemory + std::size_t(write) * std::size_t(slotBytes),
                 player->currentStore.y, std::size_t(slotBytes));
     ringWrite.store(write + 1 < slots ? write + 1 : 0, std::memory_order_release);
 }
 
-std::uint8_t *ring_take_picture(DecoPlayer *player) {
+std::uint8_t *ring_take_picture(DecoPlayer *player, ChannelState *channel) {
     const std::int32_t slots = player->bufNum;
     std::uint8_t *handedOut = nullptr;
     std::int32_t waiting = 0;
@@ -76,7 +79,10 @@ std::uint8_t *ring_take_picture(DecoPlayer *player) {
             store_ring_read(player, (next + 1) % slots);
         }
     }
-    if (handedOut) audio_drift_step(&g_library.audio, player);
+    if (handedOut) {
+        count_event(channel->counters.picturesHandedOut);
+        if (audio_drift_step(&g_library.audio, player)) count_event(channel->counters.driftCorrections);
+    }
     player->ringBacklog = waiting >= 1 ? waiting - 1 : 0;
     return handedOut;
 }
@@ -88,7 +94,7 @@ std::uint8_t *ring_current_picture(DecoPlayer *player) {
     return ring_slot(player, read == 0 ? slots - 1 : read - 1);
 }
 
-void ring_set_delay(DecoPlayer *player, std::int32_t delayNum) {
+void ring_set_delay(DecoPlayer *player, ChannelState *channel, std::int32_t delayNum) {
     if (delayNum == player->delayNum) return;
     const std::int32_t slots = player->bufNum;
     if (slots <= 0) return;
@@ -103,29 +109,34 @@ void ring_set_delay(DecoPlayer *player, std::int32_t delayNum) {
     }
     // Keep the newest delayNum pictures and drop the older ones.
     store_ring_read(player, (waiting + load_ring_read(player) - delayNum) % slots);
-    audio_drift_step(&g_library.audio, player);
+    if (audio_drift_step(&g_library.audio, player)) count_event(channel->counters.driftCorrections);
 }
 
 bool ring_set_slots(std::int32_t index, std::int32_t slots) {
     DecoPlayer *player = g_library.players[index];
+    ChannelState &channel = g_library.channels[index];
     const std::int32_t slotBytes = picture_bytes(player->width, player->height);
     if (slots == player->bufNum) return true;
 
-    player->busy = 1;
+    // Made before the ring lock is taken: a display thread waits only for
+    // the exchange.
     std::uint8_t *ring = allocate_ring(slots, slotBytes);
-    if (!ring) {
-        player->busy = 0;
-        return false;
+    if (!ring) return false;
+    std::uint8_t *oldRing = nullptr;
+    {
+        const ChannelLock ringLock(channel.ringLock);
+        std::atomic_ref<std::int32_t> busy(player->busy);
+        busy.store(1);
+        oldRing = player->ringMemory;
+        player->ringMemory = ring;
+        channel.ringSlotBytes = slotBytes;
+        std::atomic_ref<std::int32_t>(player->ringWrite).store(0, std::memory_order_relaxed);
+        store_ring_read(player, 0);
+        player->ringBacklog = 0;
+        player->bufNum = slots;
+        busy.store(0);
     }
-    std::uint8_t *oldRing = player->ringMemory;
-    player->ringMemory = ring;
-    g_library.channels[index].ringSlotBytes = slotBytes;
-    std::atomic_ref<std::int32_t>(player->ringWrite).store(0, std::memory_order_relaxed);
-    store_ring_read(player, 0);
-    player->ringBacklog = 0;
-    player->bufNum = slots;
     heap_free(oldRing);
-    player->busy = 0;
     return true;
 }
 

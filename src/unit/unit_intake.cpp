@@ -33,7 +33,14 @@ void take_unit(std::int32_t index, const std::uint8_t *data, std::int32_t length
     player->cursor.bitPos = 0;
     player->cursor.length = length;
     player->endOfData = 0;
-    if (find_picture_start(player)) decode_picture(player, &g_library.channels[index]);
+    ChannelState *channel = &g_library.channels[index];
+    count_event(channel->counters.unitsTaken);
+    count_event(channel->counters.bytesTaken, std::uint64_t(length));
+    if (find_picture_start(player)) {
+        decode_picture(player, channel);
+    } else {
+        count_event(channel->counters.unitsWithoutPicture);
+    }
 
     player->unitStart = player->writeOffset;
 }

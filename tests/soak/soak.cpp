@@ -1,7 +1,8 @@
 // Soak run: 64 channels on 8 host threads decode synthetic streams in a loop
 // with audio on, the picture ring in use and garbage units mixed in. Every
-// decoded picture must equal the picture of a single-threaded run of the same
-// stream, and the resident memory must not grow.
+// decoded picture and the audio frames decoded with it must equal those of a
+// single-threaded run of the same stream, and the resident memory must not
+// grow.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -23,19 +24,22 @@ using deco_test::Unit;
 struct Stream {
     deco_test::SyntheticStreamOptions options;
     std::vector<Unit> units;
-    std::vector<std::uint64_t> digests;  // of the picture each unit decodes to
+    std::vector<std::uint64_t> digests;  // of the picture and audio each unit decodes to
 };
 
-std::uint64_t fnv1a(const std::uint8_t *p, std::size_t n) {
-    std::uint64_t h = 1469598103934665603ull;
+std::uint64_t fnv1a(std::uint64_t h, const std::uint8_t *p, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
     return h;
 }
 
-std::uint64_t last_picture_digest(int channel, int width, int height) {
+// The last picture and the PCM frames of its unit, which follow it in the
+// channel's store.
+std::uint64_t last_unit_digest(int channel, const deco_test::SyntheticStreamOptions &o) {
     std::uint8_t *picture = nullptr;
     Deco_GetLastPicture(channel, &picture);
-    return picture ? fnv1a(picture, std::size_t(3 * width * height / 2)) : 0;
+    if (!picture) return 0;
+    const std::uint64_t h = fnv1a(1469598103934665603ull, picture, std::size_t(3 * o.width * o.height / 2));
+    return fnv1a(h, Deco_GetParam(channel)->currentStore.pcm, std::size_t(o.audioFramesPerUnit * 640));
 }
 
 long resident_kib() {
@@ -45,12 +49,12 @@ long resident_kib() {
     return resident * 4;
 }
 
-// Picture digests of a stream decoded alone on one channel.
+// Digests of a stream decoded alone on a new channel.
 void record_reference(Stream &s) {
     const int channel = Deco_CreatePlayer(s.options.width, s.options.height, 25, 0, 0);
     for (const Unit &unit : s.units) {
         Deco_PutStreamData(channel, unit.data(), std::int32_t(unit.size()));
-        s.digests.push_back(last_picture_digest(channel, s.options.width, s.options.height));
+        s.digests.push_back(last_unit_digest(channel, s.options));
     }
     Deco_DeletePlayer(channel);
 }
@@ -65,15 +69,19 @@ struct Channel {
     int index;
     const Stream *stream;
     std::size_t next;
+    bool playing;
 };
 
-// Puts the channel's next unit, checks the picture it decodes to against the
-// single-threaded run, and takes a picture from the ring as a display would.
+// Puts the channel's next unit, checks the picture and audio it decodes to
+// against the single-threaded run, and takes a picture from the ring as a
+// display would. A playing channel starts its audio again with its stream,
+// which starts its ADPCM decoder afresh as on the new channel of that run.
 void deliver_next_unit(Channel &ch, Totals &totals) {
     const Stream &s = *ch.stream;
     const Unit &unit = s.units[ch.next];
+    if (ch.next == 0 && ch.playing) Deco_PlayAudio(ch.index);
     Deco_PutStreamData(ch.index, unit.data(), std::int32_t(unit.size()));
-    if (last_picture_digest(ch.index, s.options.width, s.options.height) != s.digests[ch.next]) {
+    if (last_unit_digest(ch.index, s.options) != s.digests[ch.next]) {
         ++totals.mismatches;
     }
     std::uint8_t *shown = nullptr;
@@ -92,8 +100,10 @@ void run_host_thread(int first, int count, const std::vector<Stream> &streams, d
             std::fprintf(stderr, "soak: channel %d could not be created\n", c);
             std::exit(1);
         }
-        if (c % 2 == 0) Deco_PlayAudio(index);
-        channels.push_back({index, &s, 0});
+        // Every ADPCM channel plays, so that its decoder state can start
+        // over with its stream; of the others every second one.
+        const bool playing = s.options.adpcm || c % 2 == 0;
+        channels.push_back({index, &s, 0, playing});
     }
     // Until every channel's input buffer has wrapped once, its pages are
     // still being touched for the first time; memory is measured after that.
@@ -197,7 +207,8 @@ int main(int argc, char **argv) {
     std::printf("soak: resident memory %ld KiB before the channels, %ld KiB early in the run, %ld KiB late in "
                 "the run, %ld KiB after\n",
                 residentStart, residentEarly, residentLate, residentEnd);
-    std::printf("soak: %ld pictures differ from the single-threaded run\n", totals.mismatches.load());
+    std::printf("soak: %ld units decode to other pictures or audio than in the single-threaded run\n",
+                totals.mismatches.load());
     // Decoding allocates nothing: memory stays flat while the channels run
     // and returns to its start once they are deleted.
     bool grew = residentLate - residentEarly > 4 * 1024 || residentEnd - residentStart > 16 * 1024;

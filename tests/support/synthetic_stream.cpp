@@ -25,8 +25,8 @@ void write_intra_macroblock(BitWriter &w, std::mt19937 &random, bool withAc) {
     }
 }
 
-void write_inter_macroblock(BitWriter &w, std::mt19937 &random, bool notCoded) {
-    const unsigned kind = notCoded ? 0 : random() % 4;
+void write_inter_macroblock(BitWriter &w, std::mt19937 &random) {
+    const unsigned kind = random() % 4;
     if (kind == 0) {
         w.code("1");  // COD: not coded
         return;
@@ -68,8 +68,7 @@ void write_trailer(BitWriter &w, const SyntheticStreamOptions &o, std::mt19937 &
 
 std::vector<Unit> make_synthetic_stream(const SyntheticStreamOptions &o) {
     std::mt19937 random(o.seed);
-    const int columns = o.width / 16;
-    const int macroblocks = columns * (o.height / 16);
+    const int macroblocks = (o.width / 16) * (o.height / 16);
     std::vector<Unit> units;
     for (int picture = 0; picture < o.pictures; ++picture) {
         const bool intra = o.intraPeriod <= 0 ? picture == 0 : picture % o.intraPeriod == 0;
@@ -84,8 +83,7 @@ std::vector<Unit> make_synthetic_stream(const SyntheticStreamOptions &o) {
             if (intra) {
                 write_intra_macroblock(w, random, random() % 3 == 0);
             } else {
-                const bool bottomRow = mb >= macroblocks - columns;
-                write_inter_macroblock(w, random, bottomRow && o.bottomRowNotCoded);
+                write_inter_macroblock(w, random);
             }
         }
         write_trailer(w, o, random, picture);

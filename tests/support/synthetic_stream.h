@@ -16,11 +16,6 @@ struct SyntheticStreamOptions {
     int intraPeriod = 6;    // an intra picture every so many pictures
     bool adpcm = true;      // ADPCM frames, else PCM frames
     int audioFramesPerUnit = 1;
-    // Macroblocks of the bottom row of inter pictures are not coded, so no
-    // prediction reads below the picture. Below the last plane lies the PCM
-    // area, whose ADPCM samples depend on the order in which all channels'
-    // frames were decoded.
-    bool bottomRowNotCoded = true;
     std::uint32_t seed = 1;
 };
 

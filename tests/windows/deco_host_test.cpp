@@ -67,6 +67,9 @@ struct Api {
     decltype(&Deco_PlayAudio) playAudio;
     decltype(&Deco_StopAudio) stopAudio;
     decltype(&Deco_SetVolume) setVolume;
+    decltype(&Deco_GetVersion) getVersion;
+    decltype(&Deco_GetChannelStats) getChannelStats;
+    decltype(&Deco_GetOverlay) getOverlay;
 };
 
 template <typename Function>
@@ -95,6 +98,9 @@ bool resolve_api(LibraryHandle library, Api &api) {
     all &= resolve(library, "Deco_PlayAudio", api.playAudio);
     all &= resolve(library, "Deco_StopAudio", api.stopAudio);
     all &= resolve(library, "Deco_SetVolume", api.setVolume);
+    all &= resolve(library, "Deco_GetVersion", api.getVersion);
+    all &= resolve(library, "Deco_GetChannelStats", api.getChannelStats);
+    all &= resolve(library, "Deco_GetOverlay", api.getOverlay);
     return all;
 }
 
@@ -333,6 +339,62 @@ void check_ring_and_audio(const Api &api) {
     api.deletePlayer(index);
 }
 
+// The version, the counters and the overlay copy of the extension calls.
+void check_extension_calls(const Api &api) {
+    CHECK(api.getVersion() == DECO_VERSION, "Deco_GetVersion is %x, the header says %x", unsigned(api.getVersion()),
+          unsigned(DECO_VERSION));
+    const int index = api.createPlayer(176, 144, 25, 4, 1);
+    CHECK(index >= 0, "Deco_CreatePlayer(176, 144, 25, 4, 1) failed");
+    if (index < 0) return;
+    const Overlay overlay;
+    UnitPlan plan;
+    plan.pcmFrames = 3;
+    plan.overlay = &overlay;
+    std::uint64_t bytes = 0;
+    for (int unit = 0; unit < 3; ++unit) {
+        plan.seed = 20 + unit;
+        std::vector<std::uint8_t> data = make_unit(plan);
+        // The last unit ends inside its macroblocks: decoded, then dropped.
+        if (unit == 2) data.resize(200);
+        bytes += data.size();
+        api.putStreamData(index, data.data(), std::int32_t(data.size()));
+    }
+    const std::uint8_t noStart[40] = {0};
+    api.putStreamData(index, noStart, sizeof noStart);
+    bytes += sizeof noStart;
+    std::uint8_t *picture = nullptr;
+    api.getPicture(index, &picture);
+
+    DecoChannelStats stats;
+    std::memset(&stats, 0, sizeof stats);
+    stats.size = sizeof stats - 8;
+    CHECK(api.getChannelStats(index, &stats) == -1, "Deco_GetChannelStats takes a short struct");
+    stats.size = sizeof stats;
+    CHECK(api.getChannelStats(index, &stats) == 0, "Deco_GetChannelStats failed");
+    CHECK(stats.unitsTaken == 4 && stats.bytesTaken == bytes && stats.unitsWithoutPicture == 1 &&
+              stats.picturesDecoded == 3 && stats.picturesDelivered == 2 && stats.picturesDropped == 1 &&
+              stats.ringOverruns == 0 && stats.picturesHandedOut == 1 && stats.audioFramesDecoded == 6 &&
+              stats.audioFramesPlayed == 0,
+          "channel stats: units %llu bytes %llu without picture %llu decoded %llu delivered %llu dropped %llu "
+          "handed out %llu audio %llu",
+          (unsigned long long)stats.unitsTaken, (unsigned long long)stats.bytesTaken,
+          (unsigned long long)stats.unitsWithoutPicture, (unsigned long long)stats.picturesDecoded,
+          (unsigned long long)stats.picturesDelivered, (unsigned long long)stats.picturesDropped,
+          (unsigned long long)stats.picturesHandedOut, (unsigned long long)stats.audioFramesDecoded);
+
+    DecoOverlay copy;
+    std::memset(&copy, 0, sizeof copy);
+    copy.size = sizeof copy;
+    CHECK(api.getOverlay(index, &copy) == 0, "Deco_GetOverlay failed");
+    CHECK(copy.osdYear == 2007 && copy.osdSecond == 5 && std::strcmp(copy.title, "ABCDE") == 0 &&
+              copy.dateX == 176 - 152 - 16 && copy.dateChanged == 1 && copy.titleChanged == 1,
+          "Deco_GetOverlay: year %d second %d title '%s' dateX %d changed %d %d", copy.osdYear, copy.osdSecond,
+          copy.title, copy.dateX, copy.dateChanged, copy.titleChanged);
+    const DecoPlayer *record = api.getParam(index);
+    CHECK(record->dateChanged == 0 && record->titleChanged == 0, "Deco_GetOverlay leaves the changed flags set");
+    api.deletePlayer(index);
+}
+
 bool read_file(const char *path, std::vector<std::uint8_t> &bytes) {
     std::FILE *file = std::fopen(path, "rb");
     if (!file) return false;
@@ -433,6 +495,7 @@ int main(int argc, char **argv) {
     for (int i = 2; i < argc; ++i) digest_stream(api, argv[i]);
     if (sizeof(void *) == 4) check_layout(api);
     check_ring_and_audio(api);
+    check_extension_calls(api);
     api.clear();
     const int threadsAfter = thread_count();
     CHECK(threadsAfter == threadsBefore, "%d threads after Deco_Clear, %d before Deco_Init", threadsAfter,

@@ -1,0 +1,2 @@
+// The same check under C++.
+#include "header_pedantic.c"

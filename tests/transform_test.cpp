@@ -7,6 +7,7 @@
 #include "dsp/block_output.h"
 #include "dsp/dispatch.h"
 #include "dsp/exact_idct.h"
+#include "platform/cpu_features.h"
 #include "video/reconstruct.h"
 #include "support/cpu_mask.h"
 #include "support/library.h"
@@ -107,11 +108,16 @@ TEST(IntegerTransform, ShortcutsMatchTheFullComputation) {
     }
 }
 
-// Each SIMD transform against the plain one, on sparse and dense random
-// blocks over the full 16-bit range.
-TEST(IntegerTransform, SimdVersionMatchesThePlainOne) {
-    const deco::ExactIdctFn simd = deco::exact_idct_simd(check_cpu_features());
-    if (!simd) GTEST_SKIP() << "no SIMD transform on this processor";
+// The SIMD versions this processor runs: SSE2 alone and with AVX2.
+std::vector<int> simd_flag_sets() {
+    const int all = deco::probe_cpu_flags();
+    std::vector<int> sets = {all & ~deco::kCpuAvx2};
+    if (all & deco::kCpuAvx2) sets.push_back(all);
+    return sets;
+}
+
+void expect_equal_to_plain(deco::ExactIdctFn simd) {
+    SCOPED_TRACE(simd == deco::exact_idct_avx2 ? "avx2" : "sse2");
     for (int index = 0; index < 64; ++index) {
         for (int value : {-32768, -4096, -13, 4, 4095, 4096, 32767}) {
             Block expected;
@@ -133,6 +139,15 @@ TEST(IntegerTransform, SimdVersionMatchesThePlainOne) {
         Block actual = in;
         simd(actual.v);
         ASSERT_EQ(std::memcmp(actual.v, expected.v, sizeof actual.v), 0) << "trial " << trial;
+    }
+}
+
+// Each SIMD transform against the plain one, on sparse and dense random
+// blocks over the full 16-bit range.
+TEST(IntegerTransform, SimdVersionMatchesThePlainOne) {
+    for (const int flags : simd_flag_sets()) {
+        const deco::ExactIdctFn simd = deco::exact_idct_simd(flags);
+        if (simd) expect_equal_to_plain(simd);
     }
 }
 
@@ -204,13 +219,16 @@ TEST_F(ReconstructionTest, BlocksLandAtTheirPlaces) {
 // blocks from flat to dense and full range over random pixels, at an odd
 // address and stride; also the table's choice for the run's CPU mask.
 TEST_F(ReconstructionTest, FusedOutputMatchesTheReference) {
-    const deco::BlockOutputPair simd = deco::block_output_simd(check_cpu_features());
     struct Version {
         const char *name;
         deco::BlockOutputFn store, add;
     };
     std::vector<Version> versions = {{"table", deco::g_library.kernels.transformStore, deco::g_library.kernels.transformAdd}};
-    if (simd.store) versions.push_back({"simd", simd.store, simd.add});
+    for (const int flags : simd_flag_sets()) {
+        const deco::BlockOutputPair pair = deco::block_output_simd(flags);
+        if (pair.store) versions.push_back({flags & deco::kCpuAvx2 ? "avx2" : "sse2", pair.store, pair.add});
+    }
+    const deco::BlockOutputPair simd = deco::block_output_simd(deco::probe_cpu_flags());
     std::mt19937 random(7);
     constexpr int kStride = 37;
     std::uint8_t pixels[8 * kStride + 1], expected[8 * kStride + 1];

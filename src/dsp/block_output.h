@@ -18,5 +18,8 @@ void transform_add_c(std::int16_t *block, std::uint8_t *dst, std::int32_t stride
 // The same results with SSE2, the block kept in registers (x86 only).
 void transform_store_sse2(std::int16_t *block, std::uint8_t *dst, std::int32_t stride);
 void transform_add_sse2(std::int16_t *block, std::uint8_t *dst, std::int32_t stride);
+// And with AVX2 (x86-64 only).
+void transform_store_avx2(std::int16_t *block, std::uint8_t *dst, std::int32_t stride);
+void transform_add_avx2(std::int16_t *block, std::uint8_t *dst, std::int32_t stride);
 
 }  // namespace deco

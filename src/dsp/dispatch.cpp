@@ -5,6 +5,7 @@
 #include "dsp/export_idct.h"
 #include "dsp/mc_kernels.h"
 #include "platform/arch.h"
+#include "platform/cpu_features.h"
 
 namespace deco {
 
@@ -18,6 +19,9 @@ McKernelFn mc_kernel_simd(int i, int cpuFlags) {
 }
 
 ExactIdctFn exact_idct_simd(int cpuFlags) {
+#if DECO_ARCH_X86_64
+    if ((cpuFlags & kCpuAvx2) && (cpuFlags & CPU_SSE2)) return exact_idct_avx2;
+#endif
 #if DECO_ARCH_X86
     if (cpuFlags & CPU_SSE2) return exact_idct_sse2;
 #endif
@@ -31,6 +35,9 @@ McKernelFn mc_kernel_for(int i, int cpuFlags) {
 }
 
 BlockOutputPair block_output_simd(int cpuFlags) {
+#if DECO_ARCH_X86_64
+    if ((cpuFlags & kCpuAvx2) && (cpuFlags & CPU_SSE2)) return {transform_store_avx2, transform_add_avx2};
+#endif
 #if DECO_ARCH_X86
     if (cpuFlags & CPU_SSE2) return {transform_store_sse2, transform_add_sse2};
 #endif

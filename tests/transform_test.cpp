@@ -128,6 +128,24 @@ void expect_equal_to_plain(deco::ExactIdctFn simd) {
             ASSERT_EQ(std::memcmp(actual.v, expected.v, sizeof actual.v), 0) << index << " = " << value;
         }
     }
+    // Blocks whose coefficients all lie in the first four rows, the first
+    // four columns, or both, as most coded blocks do.
+    std::mt19937 regions(5);
+    for (int trial = 0; trial < 30000; ++trial) {
+        const int rows = trial % 3 == 1 ? 8 : 4, columns = trial % 3 == 2 ? 8 : 4;
+        Block in;
+        const int count = 1 + int(regions() % 12);
+        const int limit = trial % 2 ? 32768 : 2048;
+        for (int i = 0; i < count; ++i) {
+            const int index = 8 * int(regions() % unsigned(rows)) + int(regions() % unsigned(columns));
+            in.v[index] = std::int16_t(int(regions() % (2 * limit)) - limit);
+        }
+        Block expected = in;
+        deco::exact_idct(expected.v);
+        Block actual = in;
+        simd(actual.v);
+        ASSERT_EQ(std::memcmp(actual.v, expected.v, sizeof actual.v), 0) << "region trial " << trial;
+    }
     std::mt19937 random(99);
     for (int trial = 0; trial < 50000; ++trial) {
         Block in;

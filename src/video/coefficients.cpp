@@ -105,11 +105,6 @@ constexpr std::array<std::uint16_t, 4096> kTcoefFlat = [] {
 
 static_assert(kTcoefFlat[7] == 0 && (kTcoefFlat[0x800] & 15) == 2 && kTcoefFlat[0x060] == (kEscapeFlag | 7));
 
-// The eight bytes at p as one big-endian word.
-inline std::uint64_t load_be64(const std::uint8_t *p) {
-    return std::uint64_t(load_be32(p)) << 32 | load_be32(p + 4);
-}
-
 // Bits an event takes at most: ESCAPE, LAST, RUN and an 8-bit LEVEL.
 constexpr int kLongestEvent = 22;
 // Valid bits of a window loaded at a byte and shifted to the bit: 64 - 7.

@@ -269,6 +269,7 @@ TEST_F(ReconstructionTest, FusedOutputMatchesTheReference) {
                 std::memcpy(actual, pixels, sizeof pixels);
                 (inter ? v.add : v.store)(block.v, actual + 1, kStride);
                 ASSERT_EQ(std::memcmp(actual, expected, sizeof actual), 0) << v.name << " inter " << inter << " trial " << trial;
+                ASSERT_EQ(std::memcmp(block.v, reference.v, sizeof block.v), 0) << v.name << " block, trial " << trial;
             }
         }
     }

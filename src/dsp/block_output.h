@@ -15,7 +15,8 @@ void add_clamped(const std::int16_t *block, std::uint8_t *dst, std::int32_t stri
 // The plain C references: exact_idct, then the output above.
 void transform_store_c(std::int16_t *block, std::uint8_t *dst, std::int32_t stride);
 void transform_add_c(std::int16_t *block, std::uint8_t *dst, std::int32_t stride);
-// The same results with SSE2, the block kept in registers (x86 only).
+// The same results with SSE2, the block kept in registers between the
+// transform and the output (x86 only).
 void transform_store_sse2(std::int16_t *block, std::uint8_t *dst, std::int32_t stride);
 void transform_add_sse2(std::int16_t *block, std::uint8_t *dst, std::int32_t stride);
 // And with AVX2 (x86-64 only).

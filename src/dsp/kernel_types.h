@@ -5,8 +5,8 @@
 namespace deco {
 
 using TransformFn = void (*)(std::int16_t *block);
-// Transforms block and stores it (intra) or adds it (inter) to the 8x8
-// pixels at dst, clamped to 0..253; the block is left transformed or not.
+// Transforms block in place and stores it (intra) or adds it (inter) to the
+// 8x8 pixels at dst, clamped to 0..253.
 using BlockOutputFn = void (*)(std::int16_t *block, std::uint8_t *dst, std::int32_t stride);
 using IdctFn = TransformFn;
 using McKernelFn = void (*)(const std::uint8_t *src, std::uint8_t *dst, std::int32_t dstStride,

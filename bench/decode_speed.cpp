@@ -216,6 +216,11 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "deco_decode_speed: %s: %s\n", o.paths[s].c_str(), error.c_str());
             return 1;
         }
+        // A damaged file would be timed on part of its units.
+        if (streams[s].damaged) {
+            std::fprintf(stderr, "deco_decode_speed: %s: %s\n", o.paths[s].c_str(), streams[s].damage.c_str());
+            return 1;
+        }
         if (streams[s].units.empty()) {
             std::fprintf(stderr, "deco_decode_speed: %s: no units\n", o.paths[s].c_str());
             return 1;

@@ -64,11 +64,12 @@ class Overlay : public deco_test::LibraryTest {};
 TEST_F(Overlay, CopiesTheUnitsOverlayAndClearsTheChangedFlags) {
     const int index = Deco_CreatePlayer(kWidth, kHeight, 25, 4, 1);
     ASSERT_GE(index, 0);
-    // A new channel: empty overlay, both flags set so that the host draws it.
-    DecoOverlay fresh = overlay_of(index);
+    // A new channel: an empty overlay, both flags set so that the host draws it.
+    const DecoOverlay fresh = overlay_of(index);
     EXPECT_EQ(fresh.dateChanged, 1);
     EXPECT_EQ(fresh.titleChanged, 1);
     EXPECT_STREQ(fresh.title, "");
+    EXPECT_STREQ(fresh.text, "");
 
     put(index, overlay_unit({0xC6, 0x9A, {7, 3, 14, 9, 30, 5}, "ABCDE", "hello", 20, 30}));
     const DecoOverlay o = overlay_of(index);

@@ -2,22 +2,25 @@
 // the picture ring: the channel has at least two slots, and the library moves
 // ringWrite exactly when a finished picture is copied into the ring, so a
 // moved ringWrite means "delivered" and the slot it left holds the picture.
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <deco/deco.h>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "commands.h"
+#include "format/unit_format.h"
 #include "font.h"
 #include "media_writers.h"
+#include "picture_limits.h"
+#include "sound_probe.h"
+#include "stream_check.h"
 #include "stream_file.h"
+#include "unit_builder.h"
 #include "unit_reader.h"
 
 namespace dtool {
@@ -27,12 +30,19 @@ namespace {
 constexpr int kSheetPictures = 16;
 constexpr int kSheetColumns = 4;
 
+constexpr int kWaveBufferFrames = 10;  // the library plays audio in buffers of 400 ms
+
 int fail(const std::string &file, const std::string &message) {
     std::fprintf(stderr, "deco decode: %s: %s\n", file.c_str(), message.c_str());
     return 1;
 }
 
+void warn(const std::string &file, const std::string &message) {
+    std::fprintf(stderr, "deco decode: %s: warning: %s\n", file.c_str(), message.c_str());
+}
+
 std::string base_name(const std::string &path) {
+    if (path == "-") return "stream";
     std::size_t slash = path.find_last_of('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     std::size_t dot = name.rfind('.');
@@ -136,12 +146,49 @@ bool write_sheet(const Sheet &sheet, const std::string &path, std::string &error
     return write_png_rgb(path, rgb, width, height, error);
 }
 
-void show_progress(std::size_t done, std::size_t total) {
-    int width = 40;
+// Units done of all, pictures per second and the time left, on one line.
+void show_progress(std::size_t done, std::size_t total, std::size_t pictures, double seconds) {
+    int width = 30;
     int filled = total ? static_cast<int>(done * width / total) : width;
-    std::fprintf(stderr, "\r[%s%s] %zu/%zu", std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                 std::string(static_cast<std::size_t>(width - filled), ' ').c_str(), done, total);
+    double unitsPerSecond = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
+    double picturesPerSecond = seconds > 0 ? static_cast<double>(pictures) / seconds : 0.0;
+    double left = unitsPerSecond > 0 ? static_cast<double>(total - done) / unitsPerSecond : 0.0;
+    std::fprintf(stderr, "\r[%s%s] %zu/%zu units, %.0f pictures/s, %d:%02d left ",
+                 std::string(static_cast<std::size_t>(filled), '#').c_str(),
+                 std::string(static_cast<std::size_t>(width - filled), ' ').c_str(), done, total, picturesPerSecond,
+                 static_cast<int>(left) / 60, static_cast<int>(left) % 60);
     if (done == total) std::fputc('\n', stderr);
+}
+
+// The outputs of one decode: the Y4M alone, or the four files in a folder.
+struct Outputs {
+    bool y4mOnly = false;
+    OutputFile y4m, wav, jsonl;
+    std::string sheetPath;
+
+    void discard() {
+        output_discard(y4m);
+        output_discard(wav);
+        output_discard(jsonl);
+    }
+};
+
+bool open_outputs(const DecodeOptions &o, Outputs &out, std::string &file, std::string &error) {
+    out.y4mOnly = o.y4mOnly || o.output == "-";
+    if (out.y4mOnly) {
+        file = o.output;
+        return output_open(out.y4m, o.output, error);
+    }
+    file = o.output;
+    if (!make_folders(o.output, error)) return false;
+    std::string stem = o.output + "/" + base_name(o.input);
+    out.sheetPath = stem + ".png";
+    file = stem + ".y4m";
+    if (!output_open(out.y4m, file, error)) return false;
+    file = stem + ".wav";
+    if (!output_open(out.wav, file, error)) return false;
+    file = stem + ".osd.jsonl";
+    return output_open(out.jsonl, file, error);
 }
 
 }  // namespace
@@ -153,39 +200,59 @@ int run_decode(const DecodeOptions &o) {
     StreamFile stream;
     if (!parse_stream_file(image, stream, error)) return fail(o.input, error);
     image.clear();
+    if (stream.damaged) {
+        std::string message = stream.damage + "; " + count_of(stream.units.size(), "whole unit", "whole units") +
+                              " before it";
+        if (o.strict) return fail(o.input, message);
+        warn(o.input, message + " decoded");
+    }
+    std::string sizeProblem = picture_size_problem(stream.width, stream.height);
+    if (!sizeProblem.empty()) return fail(o.input, "picture size " + sizeProblem);
     int width = static_cast<int>(stream.width), height = static_cast<int>(stream.height);
     int rate = static_cast<int>(stream.frameRate);
+    std::string sizeWarning = stream_size_warning(stream);
+    if (!sizeWarning.empty()) {
+        if (o.strict) return fail(o.input, sizeWarning);
+        warn(o.input, sizeWarning);
+    }
 
-    if (mkdir(o.outputDir.c_str(), 0777) != 0 && errno != EEXIST) return fail(o.outputDir, std::strerror(errno));
-    std::string stem = o.outputDir + "/" + base_name(o.input);
-
-    if (Deco_Init() != 0) return fail(o.input, "the library cannot start");
+    Outputs out;
+    std::string file;
+    if (!open_outputs(o, out, file, error)) {
+        out.discard();
+        return fail(file, error);
+    }
+    if (Deco_Init() != 0) {
+        out.discard();
+        return fail(o.input, "the library cannot start");
+    }
     int bufNum = o.play ? 8 : 2;
     int channel = Deco_CreatePlayer(width, height, rate, bufNum, o.play ? 2 : 0);
     if (channel < 0) {
+        out.discard();
         Deco_Clear();
         return fail(o.input, "picture size " + std::to_string(width) + "x" + std::to_string(height) +
                                  " or rate " + std::to_string(rate) + " is refused by the library");
     }
     DecoPlayer *player = Deco_GetParam(channel);
-    if (o.play) Deco_PlayAudio(channel);
-
-    OutputFile y4m, wav, jsonl;
-    auto abandon = [&](const std::string &file, const std::string &message) {
-        output_discard(y4m);
-        output_discard(wav);
-        output_discard(jsonl);
+    if (o.play) {
+        if (!sound_device_available()) warn(o.input, "no sound device; --play keeps the pace without sound");
+        Deco_PlayAudio(channel);
+    }
+    auto abandon = [&](const std::string &where, const std::string &message) {
+        out.discard();
         Deco_DeletePlayer(channel);
         Deco_Clear();
-        return fail(file, message);
+        return fail(where, message);
     };
-    if (!output_open(y4m, stem + ".y4m", error)) return abandon(stem + ".y4m", error);
-    if (!output_open(wav, stem + ".wav", error)) return abandon(stem + ".wav", error);
-    if (!output_open(jsonl, stem + ".osd.jsonl", error)) return abandon(stem + ".osd.jsonl", error);
+
     std::string header = y4m_stream_header(width, height, rate);
-    std::vector<std::uint8_t> placeholder = wav_header(0);
-    bool written = output_write(y4m, header.data(), header.size()) &&
-                   output_write(wav, placeholder.data(), placeholder.size());
+    bool written = output_write(out.y4m, header.data(), header.size());
+    if (!out.y4mOnly) {
+        // An output that cannot be rewound gets the length "unknown" now.
+        std::vector<std::uint8_t> placeholder = wav_header(out.wav.seekable ? 0 : kWavUnknownLength);
+        written = written && output_write(out.wav, placeholder.data(), placeholder.size());
+    }
 
     const std::size_t pictureBytes = static_cast<std::size_t>(width) * height * 3 / 2;
     Sheet sheet;
@@ -197,12 +264,15 @@ int run_decode(const DecodeOptions &o) {
 
     bool progress = isatty(2) != 0;
     std::uint32_t audioBytes = 0;
+    long long audioFrames = 0;
     std::size_t pictures = 0;
     std::vector<std::uint8_t> picture(pictureBytes);
     auto started = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < stream.units.size() && written; ++i) {
         const std::vector<std::uint8_t> &unit = stream.units[i];
-        if (o.play && rate > 0) std::this_thread::sleep_until(started + std::chrono::microseconds(1000000LL * static_cast<long long>(i) / rate));
+        if (o.play && rate > 0) {
+            std::this_thread::sleep_until(started + std::chrono::microseconds(1000000LL * static_cast<long long>(i) / rate));
+        }
         int before = player->ringWrite;
         if (Deco_PutStreamData(channel, unit.data(), static_cast<int32_t>(unit.size())) != 0) {
             return abandon(o.input, "unit " + std::to_string(i) + " is refused by the library");
@@ -211,22 +281,27 @@ int run_decode(const DecodeOptions &o) {
         if (delivered) {
             std::memcpy(picture.data(), player->ringMemory + static_cast<std::size_t>(before) * pictureBytes, pictureBytes);
             int frames = player->audioFrameCount;
-            written = written && output_write(wav, player->currentStore.pcm, static_cast<std::size_t>(frames) * 640);
-            audioBytes += static_cast<std::uint32_t>(frames) * 640;
-            if (pictures % static_cast<std::size_t>(sheet.every) == 0 && sheet.thumbs.size() < kSheetPictures) {
-                std::vector<std::uint8_t> drawn = picture;
-                draw_overlay(drawn.data(), *player);
-                add_thumbnail(sheet, drawn, width, height);
+            audioFrames += frames;
+            if (!out.y4mOnly) {
+                written = written && output_write(out.wav, player->currentStore.pcm, static_cast<std::size_t>(frames) * deco::kPcmFrameBytes);
+                audioBytes += static_cast<std::uint32_t>(frames) * deco::kPcmFrameBytes;
+                if (pictures % static_cast<std::size_t>(sheet.every) == 0 && sheet.thumbs.size() < kSheetPictures) {
+                    std::vector<std::uint8_t> drawn = picture;
+                    draw_overlay(drawn.data(), *player);
+                    add_thumbnail(sheet, drawn, width, height);
+                }
             }
             if (o.burnOsd) draw_overlay(picture.data(), *player);
-            written = written && output_write(y4m, kY4mFrameHeader, std::strlen(kY4mFrameHeader)) &&
-                      output_write(y4m, picture.data(), pictureBytes);
+            written = written && output_write(out.y4m, kY4mFrameHeader, std::strlen(kY4mFrameHeader)) &&
+                      output_write(out.y4m, picture.data(), pictureBytes);
             ++pictures;
         }
-        bool pictureStart = inspect_unit(unit.data(), unit.size(), width, height, false).hasStart;
-        std::string line = unit_record(i, unit.size(), pictureStart, delivered, *player)
-                               .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-        written = written && output_write(jsonl, line.data(), line.size());
+        if (!out.y4mOnly) {
+            bool pictureStart = inspect_unit(unit.data(), unit.size(), width, height, false).hasStart;
+            std::string line = unit_record(i, unit.size(), pictureStart, delivered, *player)
+                                   .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+            written = written && output_write(out.jsonl, line.data(), line.size());
+        }
         // A host clears the flags once it has redrawn the overlay.
         player->dateChanged = 0;
         player->titleChanged = 0;
@@ -234,31 +309,53 @@ int run_decode(const DecodeOptions &o) {
             std::uint8_t *shown = nullptr;
             Deco_GetPicture(channel, &shown);
         }
-        if (progress) show_progress(i + 1, stream.units.size());
+        if (progress) {
+            std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+            show_progress(i + 1, stream.units.size(), pictures, elapsed.count());
+        }
     }
-    if (!written) return abandon(o.outputDir, "cannot write the output files");
-    if (o.play) std::this_thread::sleep_for(std::chrono::milliseconds(900));  // let the last buffers sound
+    if (!written) return abandon(o.output, "cannot write the output");
+    if (o.play) {
+        // The library plays whole buffers: fill the last one up with silence
+        // carried by a unit that repeats the last picture.
+        int partial = static_cast<int>(audioFrames % kWaveBufferFrames);
+        if (pictures > 0 && partial > 0) {
+            UnitAudio silence;
+            silence.adpcm = false;
+            silence.frames = kWaveBufferFrames - partial;
+            silence.bytes.assign(static_cast<std::size_t>(silence.frames) * deco::kPcmFrameBytes, 0);
+            std::vector<std::uint8_t> pad = build_repeat_unit(width, height, silence);
+            Deco_PutStreamData(channel, pad.data(), static_cast<int32_t>(pad.size()));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(900));  // let the last buffers sound
+    }
     Deco_DeletePlayer(channel);
     Deco_Clear();
 
-    std::vector<std::uint8_t> finalHeader = wav_header(audioBytes);
-    if (std::fseek(wav.file, 0, SEEK_SET) != 0 || !output_write(wav, finalHeader.data(), finalHeader.size())) {
-        output_discard(y4m);
-        output_discard(wav);
-        output_discard(jsonl);
-        return fail(stem + ".wav", "cannot write the WAV header");
+    if (pictures == 0) {
+        std::string message = "no unit gave a picture (" + count_of(stream.units.size(), "unit", "units") + " read)";
+        if (o.strict) {
+            out.discard();
+            return fail(o.input, message);
+        }
+        warn(o.input, message);
     }
-    if (!output_commit(y4m, error)) {
-        output_discard(wav);
-        output_discard(jsonl);
-        return fail(stem + ".y4m", error);
+    if (!out.y4mOnly && out.wav.seekable) {
+        std::vector<std::uint8_t> finalHeader = wav_header(audioBytes);
+        if (std::fseek(out.wav.file, 0, SEEK_SET) != 0 ||
+            !output_write(out.wav, finalHeader.data(), finalHeader.size())) {
+            out.discard();
+            return fail(out.wav.path, "cannot write the WAV header");
+        }
     }
-    if (!output_commit(wav, error)) {
-        output_discard(jsonl);
-        return fail(stem + ".wav", error);
+    for (OutputFile *f : {&out.y4m, &out.wav, &out.jsonl}) {
+        if (!f->file) continue;
+        if (!output_commit(*f, error)) {
+            out.discard();
+            return fail(f->path, error);
+        }
     }
-    if (!output_commit(jsonl, error)) return fail(stem + ".osd.jsonl", error);
-    if (!write_sheet(sheet, stem + ".png", error)) return fail(stem + ".png", error);
+    if (!out.y4mOnly && !write_sheet(sheet, out.sheetPath, error)) return fail(out.sheetPath, error);
     return 0;
 }
 

@@ -1,20 +1,25 @@
+// Import: an H.263 baseline stream and optional audio become a stream file.
 #include <cstdio>
-#include <sndfile.h>
 #include <string>
 #include <vector>
 
 #include "commands.h"
+#include "format/unit_format.h"
 #include "g721.h"
 #include "h263_stream.h"
+#include "output_file.h"
+#include "picture_limits.h"
+#include "stream_check.h"
 #include "stream_file.h"
 #include "unit_builder.h"
+#include "wav_input.h"
 
 namespace dtool {
 
 namespace {
 
 int usage_error(const std::string &message) {
-    std::fprintf(stderr, "deco import: %s\n", message.c_str());
+    std::fprintf(stderr, "deco import: %s (see deco help import)\n", message.c_str());
     return 2;
 }
 
@@ -33,40 +38,15 @@ bool parse_date(const std::string &text, OverlayDate &d) {
            d.hour >= 0 && d.hour <= 23 && d.minute >= 0 && d.minute <= 59 && d.second >= 0 && d.second <= 59;
 }
 
-bool read_wav(const std::string &path, std::vector<std::int16_t> &samples, std::string &error) {
-    SF_INFO info{};
-    SNDFILE *f = sf_open(path.c_str(), SFM_READ, &info);
-    if (!f) {
-        error = sf_strerror(nullptr);
-        return false;
-    }
-    if (info.samplerate != 8000 || info.channels != 1) {
-        error = "audio is " + std::to_string(info.samplerate) + " Hz with " + std::to_string(info.channels) +
-                " channels; 8000 Hz mono is needed";
-        sf_close(f);
-        return false;
-    }
-    samples.resize(static_cast<std::size_t>(info.frames));
-    sf_count_t got = sf_read_short(f, samples.data(), info.frames);
-    sf_close(f);
-    if (got != info.frames) {
-        error = "audio data ends early";
-        return false;
-    }
-    return true;
+void warn(const std::string &file, const std::string &message) {
+    std::fprintf(stderr, "deco import: %s: warning: %s\n", file.c_str(), message.c_str());
+}
+
+void note(const std::string &file, const std::string &message) {
+    std::fprintf(stderr, "deco import: %s: %s\n", file.c_str(), message.c_str());
 }
 
 }  // namespace
-
-bool parse_int(const std::string &text, int &value) {
-    char tail;
-    return std::sscanf(text.c_str(), "%d%c", &value, &tail) == 1;
-}
-
-bool parse_size(const std::string &text, int &width, int &height) {
-    char tail;
-    return std::sscanf(text.c_str(), "%dx%d%c", &width, &height, &tail) == 2 && width > 0 && height > 0;
-}
 
 int run_import(const ImportOptions &o) {
     UnitOverlay overlay;
@@ -75,24 +55,18 @@ int run_import(const ImportOptions &o) {
         if (!parse_date(o.date, start)) return usage_error("--date '" + o.date + "' is not 'YYYY-MM-DD hh:mm:ss' (years 2000..2255)");
         overlay.hasDate = true;
     }
-    if (o.title.size() > 44) return usage_error("--title is longer than 44 characters");
+    if (o.title.size() > std::size_t(deco::kMaxTitleLength))
+        return usage_error("--title is longer than " + std::to_string(deco::kMaxTitleLength) + " characters");
     overlay.title = o.title;
     if (o.hasText) {
         if (o.text.size() > 255) return usage_error("--text is longer than 255 characters");
-        if (o.textX < 0 || o.textX >= o.width || o.textY < 0 || o.textY >= o.height) {
-            return usage_error("--text position " + std::to_string(o.textX) + " " + std::to_string(o.textY) +
-                               " lies outside the picture");
-        }
         overlay.hasText = true;
         overlay.text = o.text;
         overlay.textX = o.textX;
         overlay.textY = o.textY;
     }
     bool anyOverlay = overlay.hasDate || !overlay.title.empty() || overlay.hasText;
-    int maxFrames = o.pcm ? kMaxPcmFrames : kMaxAdpcmFrames;
-    if (!o.wav.empty() && (25 + o.rate - 1) / o.rate > maxFrames) {
-        return usage_error("--rate " + std::to_string(o.rate) + " gives more audio per picture than a unit carries");
-    }
+    if (o.h263 == "-" && o.wav == "-") return usage_error("the H.263 stream and the audio cannot both be standard input");
 
     std::vector<std::uint8_t> h263;
     std::string error;
@@ -100,25 +74,81 @@ int run_import(const ImportOptions &o) {
     std::vector<std::size_t> starts = find_picture_starts(h263);
     if (starts.empty()) return runtime_error(o.h263, "no H.263 picture start code");
 
-    std::vector<std::int16_t> samples;
-    if (!o.wav.empty() && !read_wav(o.wav, samples, error)) return runtime_error(o.wav, error);
-
-    StreamFile file;
-    file.width = static_cast<std::uint32_t>(o.width);
-    file.height = static_cast<std::uint32_t>(o.height);
-    file.frameRate = static_cast<std::uint32_t>(o.rate);
-    G721State coder = g721_reset_state();
-    long long frame = 0;
+    // Every picture is checked before anything is written. A cut last
+    // picture is damage: the pictures before it are imported.
+    std::vector<H263Picture> pictures;
+    std::vector<int> temporalRefs;
+    int width = o.width, height = o.height;
     for (std::size_t k = 0; k < starts.size(); ++k) {
         std::size_t end = k + 1 < starts.size() ? starts[k + 1] : h263.size();
         H263Picture picture;
         std::string where = "picture " + std::to_string(k) + " (byte " + std::to_string(starts[k]) + ")";
-        if (!parse_h263_picture(h263, starts[k], end, picture, error)) return runtime_error(o.h263, where + ": " + error);
-        if (picture.width != o.width || picture.height != o.height) {
-            return runtime_error(o.h263, where + ": source format " + std::to_string(picture.width) + "x" +
-                                             std::to_string(picture.height) + " does not match --size " +
-                                             std::to_string(o.width) + "x" + std::to_string(o.height));
+        if (!parse_h263_picture(h263, starts[k], end, picture, error)) {
+            if (k + 1 < starts.size() || k == 0) return runtime_error(o.h263, where + ": " + error);
+            std::string message = "byte " + std::to_string(starts[k]) + ": picture " + std::to_string(k) +
+                                  " is cut (" + error + "); " + count_of(k, "picture", "pictures") + " before it";
+            if (o.strict) return runtime_error(o.h263, message);
+            warn(o.h263, message + " imported");
+            break;
         }
+        if (width == 0) {
+            std::string problem = picture_size_problem(picture.width, picture.height);
+            if (!problem.empty()) return runtime_error(o.h263, where + ": source format " + problem +
+                                                                   ", which the library does not decode");
+            width = picture.width;
+            height = picture.height;
+        }
+        if (picture.width != width || picture.height != height) {
+            std::string size = std::to_string(width) + "x" + std::to_string(height);
+            return runtime_error(o.h263, where + ": source format " + std::to_string(picture.width) + "x" +
+                                             std::to_string(picture.height) +
+                                             (o.width ? " does not match --size " + size
+                                                      : " differs from the first picture's " + size +
+                                                            "; a stream file holds one size"));
+        }
+        pictures.push_back(picture);
+        temporalRefs.push_back(picture.temporalRef);
+    }
+    int rate = o.rate;
+    if (rate == 0) {
+        rate = rate_from_temporal_refs(temporalRefs);
+        if (rate < 1 || rate > 1000) {
+            return runtime_error(o.h263, "the temporal references give no picture rate; give --rate");
+        }
+    }
+    if (o.width == 0 || o.rate == 0) {
+        note(o.h263, std::to_string(width) + "x" + std::to_string(height) + " at " + std::to_string(rate) +
+                         " pictures/s, from the H.263 stream");
+    }
+    if (overlay.hasText && (o.textX < 0 || o.textX >= width || o.textY < 0 || o.textY >= height)) {
+        return usage_error("--text position " + std::to_string(o.textX) + " " + std::to_string(o.textY) +
+                           " lies outside the picture");
+    }
+    int maxFrames = o.pcm ? kMaxPcmFrames : kMaxAdpcmFrames;
+    if (!o.wav.empty() && (25 + rate - 1) / rate > maxFrames) {
+        return usage_error("rate " + std::to_string(rate) + " gives more audio per picture than a unit carries");
+    }
+
+    WavInput wav;
+    if (!o.wav.empty()) {
+        if (!read_wav_8k_mono(o.wav, wav, error)) return runtime_error(o.wav, error);
+        if (!wav.damage.empty()) {
+            if (o.strict) return runtime_error(o.wav, wav.damage);
+            warn(o.wav, wav.damage + "; the rest is silence");
+        }
+        if (!wav.conversion.empty()) note(o.wav, wav.conversion);
+    }
+    const std::vector<std::int16_t> &samples = wav.samples;
+
+    StreamFile file;
+    file.width = static_cast<std::uint32_t>(width);
+    file.height = static_cast<std::uint32_t>(height);
+    file.frameRate = static_cast<std::uint32_t>(rate);
+    G721State coder = g721_reset_state();
+    long long frame = 0;
+    for (std::size_t k = 0; k < pictures.size(); ++k) {
+        const H263Picture &picture = pictures[k];
+        std::string where = "picture " + std::to_string(k) + " (byte " + std::to_string(picture.startByte) + ")";
         UnitHeader header;
         header.value22 = static_cast<std::uint32_t>(k) & 0x3FFFFF;
         header.value16 = static_cast<std::uint32_t>(picture.temporalRef);
@@ -128,11 +158,11 @@ int run_import(const ImportOptions &o) {
         UnitAudio audio;
         audio.adpcm = !o.pcm;
         if (!o.wav.empty()) {
-            audio.frames = frames_for_picture(static_cast<long long>(k), o.rate);
+            audio.frames = frames_for_picture(static_cast<long long>(k), rate);
             for (int f = 0; f < audio.frames; ++f, ++frame) {
-                std::int16_t pcm[320] = {};
-                for (int i = 0; i < 320; ++i) {
-                    std::size_t at = static_cast<std::size_t>(frame) * 320 + static_cast<std::size_t>(i);
+                std::int16_t pcm[deco::kSamplesPerAudioFrame] = {};
+                for (int i = 0; i < deco::kSamplesPerAudioFrame; ++i) {
+                    std::size_t at = static_cast<std::size_t>(frame) * deco::kSamplesPerAudioFrame + static_cast<std::size_t>(i);
                     if (at < samples.size()) pcm[i] = samples[at];
                 }
                 if (o.pcm) {
@@ -141,22 +171,29 @@ int run_import(const ImportOptions &o) {
                         audio.bytes.push_back(static_cast<std::uint8_t>((s >> 8) & 0xFF));
                     }
                 } else {
-                    std::uint8_t coded[160];
+                    std::uint8_t coded[deco::kAdpcmFrameBytes];
                     g721_encode_frame(coder, pcm, coded, nullptr);
-                    audio.bytes.insert(audio.bytes.end(), coded, coded + 160);
+                    audio.bytes.insert(audio.bytes.end(), coded, coded + deco::kAdpcmFrameBytes);
                 }
             }
         }
-        if (overlay.hasDate) overlay.date = advance_date(start, static_cast<long long>(k) / o.rate);
+        if (overlay.hasDate) overlay.date = advance_date(start, static_cast<long long>(k) / rate);
         std::vector<std::uint8_t> unit =
             build_unit(header, h263.data(), picture.mbBitBegin, picture.mbBitEnd, audio, anyOverlay ? &overlay : nullptr);
         if (unit.size() > kMaxUnitBytes) {
             return runtime_error(o.h263, where + ": unit of " + std::to_string(unit.size()) +
-                                             " bytes exceeds the limit of 262140");
+                                             " bytes exceeds the limit of " + std::to_string(kMaxUnitBytes));
         }
         file.units.push_back(std::move(unit));
     }
-    if (!write_file_atomic(o.output, serialise_stream_file(file), error)) return runtime_error(o.output, error);
+    std::vector<std::uint8_t> bytes = serialise_stream_file(file);
+    OutputFile out;
+    if (!output_open(out, o.output, error)) return runtime_error(o.output, error);
+    if (!output_write(out, bytes.data(), bytes.size())) {
+        output_discard(out);
+        return runtime_error(o.output, "cannot write");
+    }
+    if (!output_commit(out, error)) return runtime_error(o.output, error);
     return 0;
 }
 

@@ -8,30 +8,53 @@
 #include <vector>
 
 #include "commands.h"
+#include "picture_limits.h"
+#include "stream_check.h"
 #include "stream_file.h"
 #include "unit_reader.h"
 
 namespace dtool {
+
+namespace {
+
+int fail(const std::string &file, const std::string &message) {
+    std::fprintf(stderr, "deco info: %s: %s\n", file.c_str(), message.c_str());
+    return 1;
+}
+
+void warn(const std::string &file, const std::string &message) {
+    std::fprintf(stderr, "deco info: %s: warning: %s\n", file.c_str(), message.c_str());
+}
+
+}  // namespace
 
 int run_info(const InfoOptions &o) {
     std::vector<std::uint8_t> image;
     std::string error;
     StreamFile stream;
     if (!read_file_bytes(o.input, image, error) || !parse_stream_file(image, stream, error)) {
-        std::fprintf(stderr, "deco info: %s: %s\n", o.input.c_str(), error.c_str());
-        return 1;
+        return fail(o.input, error);
     }
+    if (stream.damaged) {
+        std::string message = stream.damage + "; " + count_of(stream.units.size(), "whole unit", "whole units") +
+                              " before it";
+        if (o.strict) return fail(o.input, message);
+        warn(o.input, message + " listed");
+    }
+    std::string sizeProblem = picture_size_problem(stream.width, stream.height);
+    if (!sizeProblem.empty()) return fail(o.input, "picture size " + sizeProblem);
     int width = static_cast<int>(stream.width), height = static_cast<int>(stream.height);
-    if (Deco_Init() != 0) {
-        std::fprintf(stderr, "deco info: %s: the library cannot start\n", o.input.c_str());
-        return 1;
+    std::string sizeWarning = stream_size_warning(stream);
+    if (!sizeWarning.empty()) {
+        if (o.strict) return fail(o.input, sizeWarning);
+        warn(o.input, sizeWarning);
     }
+    if (Deco_Init() != 0) return fail(o.input, "the library cannot start");
     int channel = Deco_CreatePlayer(width, height, static_cast<int>(stream.frameRate), 2, 0);
     if (channel < 0) {
         Deco_Clear();
-        std::fprintf(stderr, "deco info: %s: picture size %dx%d is refused by the library\n", o.input.c_str(), width,
-                     height);
-        return 1;
+        return fail(o.input, "picture size " + std::to_string(width) + "x" + std::to_string(height) +
+                                 " is refused by the library");
     }
     DecoPlayer *player = Deco_GetParam(channel);
 
@@ -83,6 +106,11 @@ int run_info(const InfoOptions &o) {
     }
     Deco_DeletePlayer(channel);
     Deco_Clear();
+    if (pictures == 0) {
+        std::string message = "no unit gave a picture (" + count_of(stream.units.size(), "unit", "units") + " read)";
+        if (o.strict) return fail(o.input, message);
+        warn(o.input, message);
+    }
     double seconds = stream.frameRate ? static_cast<double>(stream.units.size()) / stream.frameRate : 0.0;
     double bitRate = seconds > 0 ? static_cast<double>(bytes) * 8 / seconds : 0.0;
     if (o.json) {
@@ -92,12 +120,15 @@ int run_info(const InfoOptions &o) {
         out["height"] = height;
         out["frameRate"] = stream.frameRate;
         out["units"] = std::move(units);
+        if (stream.damaged) out["damageOffset"] = stream.damageOffset;
         out["summary"] = {{"units", stream.units.size()}, {"pictures", pictures}, {"bytes", bytes},
                           {"durationSeconds", seconds}, {"bitRate", bitRate}};
         std::printf("%s\n", out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     } else {
-        std::printf("\n%zu units, %zu pictures delivered, %dx%d at %u/s, %.2f s, %.1f kbit/s\n", stream.units.size(),
-                    pictures, width, height, stream.frameRate, seconds, bitRate / 1000);
+        std::printf("\n%s, %s delivered, %dx%d at %u/s, %.2f s, %.1f kbit/s\n",
+                    count_of(stream.units.size(), "unit", "units").c_str(),
+                    count_of(pictures, "picture", "pictures").c_str(), width, height, stream.frameRate, seconds,
+                    bitRate / 1000);
     }
     return 0;
 }

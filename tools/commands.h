@@ -6,19 +6,22 @@
 namespace dtool {
 
 struct DecodeOptions {
-    std::string input;
-    std::string outputDir;
+    std::string input;      // "-": standard input
+    std::string output;     // a folder, or with y4mOnly the Y4M file; "-": the Y4M on standard output
+    bool y4mOnly = false;
     bool burnOsd = false;
     bool play = false;
+    bool strict = false;
 };
 
 struct InfoOptions {
     std::string input;
     bool json = false;
+    bool strict = false;
 };
 
 struct ImportOptions {
-    std::string h263;
+    std::string h263;       // "-": standard input
     std::string wav;
     bool pcm = false;
     std::string date;
@@ -26,16 +29,14 @@ struct ImportOptions {
     bool hasText = false;
     std::string text;
     int textX = 0, textY = 0;
-    int width = 0, height = 0;
-    int rate = 0;
+    int width = 0, height = 0;  // 0: from the H.263 stream
+    int rate = 0;               // 0: from the H.263 stream
     std::string output;
+    bool strict = false;
 };
 
 int run_decode(const DecodeOptions &options);
 int run_info(const InfoOptions &options);
 int run_import(const ImportOptions &options);
-
-bool parse_size(const std::string &text, int &width, int &height);
-bool parse_int(const std::string &text, int &value);
 
 }  // namespace dtool

@@ -143,4 +143,17 @@ bool parse_h263_picture(const std::vector<std::uint8_t> &stream, std::size_t sta
     return true;
 }
 
+int rate_from_temporal_refs(const std::vector<int> &temporalRefs) {
+    long long ticks = 0, steps = 0;
+    for (std::size_t k = 1; k < temporalRefs.size(); ++k) {
+        int step = (temporalRefs[k] - temporalRefs[k - 1]) & 0xFF;
+        if (step == 0) continue;
+        ticks += step;
+        ++steps;
+    }
+    if (ticks == 0) return 0;
+    // rate = steps / (ticks x 1001 / 30000), rounded
+    return static_cast<int>((steps * 30000 * 2 + ticks * 1001) / (ticks * 1001 * 2));
+}
+
 }  // namespace dtool

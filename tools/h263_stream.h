@@ -44,4 +44,9 @@ std::vector<std::size_t> find_picture_starts(const std::vector<std::uint8_t> &st
 bool parse_h263_picture(const std::vector<std::uint8_t> &stream, std::size_t startByte,
                         std::size_t endByte, H263Picture &out, std::string &error);
 
+// Pictures per second from the temporal references of successive pictures,
+// which count H.263's picture clock of 30000/1001 Hz modulo 256; 0 when
+// fewer than two pictures tell.
+int rate_from_temporal_refs(const std::vector<int> &temporalRefs);
+
 }  // namespace dtool

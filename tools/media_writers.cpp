@@ -1,46 +1,10 @@
 #include "media_writers.h"
+#include "format/unit_format.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <png.h>
-#include <unistd.h>
 
 namespace dtool {
-
-bool output_open(OutputFile &out, const std::string &path, std::string &error) {
-    out.path = path;
-    std::size_t slash = path.find_last_of('/');
-    std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    out.tempPath = dir + "." + name + ".part" + std::to_string(getpid());
-    out.file = std::fopen(out.tempPath.c_str(), "wb");
-    if (!out.file) {
-        error = std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
-bool output_write(OutputFile &out, const void *data, std::size_t n) {
-    return out.file && std::fwrite(data, 1, n, out.file) == n;
-}
-
-bool output_commit(OutputFile &out, std::string &error) {
-    bool ok = out.file && std::fflush(out.file) == 0 && !std::ferror(out.file);
-    if (out.file) ok = (std::fclose(out.file) == 0) && ok;
-    out.file = nullptr;
-    if (ok && std::rename(out.tempPath.c_str(), out.path.c_str()) == 0) return true;
-    error = std::strerror(errno ? errno : EIO);
-    std::remove(out.tempPath.c_str());
-    return false;
-}
-
-void output_discard(OutputFile &out) {
-    if (out.file) std::fclose(out.file);
-    out.file = nullptr;
-    if (!out.tempPath.empty()) std::remove(out.tempPath.c_str());
-}
 
 std::string y4m_stream_header(int width, int height, int rate) {
     return "YUV4MPEG2 W" + std::to_string(width) + " H" + std::to_string(height) + " F" +
@@ -63,7 +27,7 @@ std::vector<std::uint8_t> wav_header(std::uint32_t dataBytes) {
     le(16, 4);
     le(1, 2);          // PCM
     le(1, 2);          // mono
-    le(8000, 4);
+    le(deco::kAudioSampleRate, 4);
     le(16000, 4);      // bytes per second
     le(2, 2);
     le(16, 2);

@@ -5,25 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "output_file.h"
+
 namespace dtool {
-
-// A file written under a temporary name and renamed by output_commit.
-struct OutputFile {
-    std::string path;
-    std::string tempPath;
-    std::FILE *file = nullptr;
-};
-
-bool output_open(OutputFile &out, const std::string &path, std::string &error);
-bool output_write(OutputFile &out, const void *data, std::size_t n);
-bool output_commit(OutputFile &out, std::string &error);
-// Closes and removes the temporary file (nothing is left behind).
-void output_discard(OutputFile &out);
 
 std::string y4m_stream_header(int width, int height, int rate);
 constexpr const char *kY4mFrameHeader = "FRAME\n";
 
 // A RIFF WAV header for 16-bit mono PCM at 8000 Hz with dataBytes of samples.
+// For an output that cannot be rewound, kWavUnknownLength marks the length
+// as unknown, as readers of piped WAV expect.
+constexpr std::uint32_t kWavUnknownLength = 0xFFFFFFFFu - 36;
 std::vector<std::uint8_t> wav_header(std::uint32_t dataBytes);
 
 // Converts a 4:2:0 picture to RGB (BT.601, studio range).

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 namespace dtool {
 
@@ -35,20 +34,24 @@ bool parse_stream_file(const std::vector<std::uint8_t> &image, StreamFile &out, 
     out.frameRate = load_le32(&image[20]);
     std::size_t pos = 24;
     while (pos < image.size()) {
+        std::string damage;
+        std::uint32_t length = 0;
         if (image.size() - pos < 4) {
-            error = "byte " + std::to_string(pos) + ": truncated unit length";
-            return false;
+            damage = "truncated unit length";
+        } else {
+            length = load_le32(&image[pos]);
+            if (length > kMaxUnitBytes) {
+                damage = "unit of " + std::to_string(length) + " bytes exceeds the limit of " +
+                         std::to_string(kMaxUnitBytes);
+            } else if (length > image.size() - pos - 4) {
+                damage = "unit of " + std::to_string(length) + " bytes runs past the end of the file";
+            }
         }
-        std::uint32_t length = load_le32(&image[pos]);
-        if (length > kMaxUnitBytes) {
-            error = "byte " + std::to_string(pos) + ": unit of " + std::to_string(length) +
-                    " bytes exceeds the limit of 262140";
-            return false;
-        }
-        if (length > image.size() - pos - 4) {
-            error = "byte " + std::to_string(pos) + ": unit of " + std::to_string(length) +
-                    " bytes runs past the end of the file";
-            return false;
+        if (!damage.empty()) {
+            out.damaged = true;
+            out.damageOffset = pos;
+            out.damage = "byte " + std::to_string(pos) + ": " + damage;
+            return true;
         }
         out.units.emplace_back(image.begin() + static_cast<std::ptrdiff_t>(pos + 4),
                                image.begin() + static_cast<std::ptrdiff_t>(pos + 4 + length));
@@ -72,7 +75,8 @@ std::vector<std::uint8_t> serialise_stream_file(const StreamFile &file) {
 }
 
 bool read_file_bytes(const std::string &path, std::vector<std::uint8_t> &out, std::string &error) {
-    std::FILE *f = std::fopen(path.c_str(), "rb");
+    bool standardInput = path == "-";
+    std::FILE *f = standardInput ? stdin : std::fopen(path.c_str(), "rb");
     if (!f) {
         error = std::strerror(errno);
         return false;
@@ -82,29 +86,12 @@ bool read_file_bytes(const std::string &path, std::vector<std::uint8_t> &out, st
     std::size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.insert(out.end(), buffer, buffer + n);
     bool failed = std::ferror(f) != 0;
-    std::fclose(f);
+    if (!standardInput) std::fclose(f);
     if (failed) {
-        error = "read error";
+        error = std::strerror(errno ? errno : EIO);
         return false;
     }
     return true;
-}
-
-bool write_file_atomic(const std::string &path, const std::vector<std::uint8_t> &bytes, std::string &error) {
-    std::string temp = path + ".part" + std::to_string(getpid());
-    std::FILE *f = std::fopen(temp.c_str(), "wb");
-    if (!f) {
-        error = std::strerror(errno);
-        return false;
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = (std::fclose(f) == 0) && ok;
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) {
-        error = std::strerror(errno ? errno : EIO);
-        std::remove(temp.c_str());
-    }
-    return ok;
 }
 
 }  // namespace dtool

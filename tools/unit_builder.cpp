@@ -1,4 +1,5 @@
 #include "unit_builder.h"
+#include "format/unit_format.h"
 
 #include "bits.h"
 
@@ -30,7 +31,7 @@ std::vector<std::uint8_t> build_unit(const UnitHeader &h, const std::uint8_t *mb
         std::uint32_t flags = 0;
         if (overlay->hasDate) flags |= 0x80 | 0x01;
         if (!overlay->title.empty()) flags |= 0x40;
-        put_bits(s, 0xEE, 8);
+        put_bits(s, deco::kOverlayMarker, 8);
         put_bits(s, flags, 8);
         put_bits(s, static_cast<std::uint32_t>(overlay->title.size()), 8);
         put_bits(s, 0x07, 8);  // date at the top left, title in the bottom row at the left
@@ -45,7 +46,7 @@ std::vector<std::uint8_t> build_unit(const UnitHeader &h, const std::uint8_t *mb
         }
         put_bytes(s, reinterpret_cast<const std::uint8_t *>(overlay->title.data()), overlay->title.size());
         if (overlay->hasText) {
-            put_bits(s, 0xEFEE, 16);
+            put_bits(s, deco::kTextMarker, 16);
             put_bits(s, static_cast<std::uint32_t>(overlay->text.size()), 8);
             if (!overlay->text.empty()) {
                 put_bits(s, static_cast<std::uint32_t>(overlay->textX), 16);
@@ -57,6 +58,14 @@ std::vector<std::uint8_t> build_unit(const UnitHeader &h, const std::uint8_t *mb
     std::vector<std::uint8_t> unit = std::move(s.bytes);
     unit.push_back(0);
     return unit;
+}
+
+std::vector<std::uint8_t> build_repeat_unit(int width, int height, const UnitAudio &pcm) {
+    std::size_t macroblocks = static_cast<std::size_t>(width / 16) * static_cast<std::size_t>(height / 16);
+    std::vector<std::uint8_t> skipped((macroblocks + 7) / 8, 0xFF);  // one COD bit of 1 per macroblock
+    UnitHeader header;
+    header.inter = 1;
+    return build_unit(header, skipped.data(), 0, macroblocks, pcm, nullptr);
 }
 
 int frames_for_picture(long long k, int rate) {

@@ -2,6 +2,7 @@
 // copied unchanged, the trailer (audio header and frames, overlay block,
 // second-text block) and one closing zero byte.
 #pragma once
+#include "format/unit_format.h"
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -35,12 +36,16 @@ struct UnitAudio {
     std::vector<std::uint8_t> bytes;  // 160 or 640 bytes per frame
 };
 
-constexpr int kMaxAdpcmFrames = 30;
+constexpr int kMaxAdpcmFrames = deco::kMaxAudioFrames;
 constexpr int kMaxPcmFrames = 15;
 
 std::vector<std::uint8_t> build_unit(const UnitHeader &header, const std::uint8_t *mbData,
                                      std::size_t mbBitBegin, std::size_t mbBitEnd,
                                      const UnitAudio &audio, const UnitOverlay *overlay);
+
+// A unit that repeats the reference picture (an inter picture with every
+// macroblock skipped) and carries the given PCM frames.
+std::vector<std::uint8_t> build_repeat_unit(int width, int height, const UnitAudio &pcm);
 
 // Audio frames (40 ms) due with picture k at the given rate: whole frames,
 // the remainder carried, so that the first k + 1 pictures hold

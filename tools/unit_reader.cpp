@@ -1,4 +1,5 @@
 #include "unit_reader.h"
+#include "format/unit_format.h"
 
 #include "bits.h"
 #include "h263_stream.h"
@@ -47,33 +48,50 @@ UnitInfo inspect_unit(const std::uint8_t *data, std::size_t size, int width, int
     info.trailerFound = true;
     info.audioHeader = static_cast<int>(read_bits(r, 8));
     int frameBytes;
-    if (info.audioHeader == 0xEE) {
+    if (info.audioHeader == deco::kAudioKeepKindHeader) {
         info.audioKind = previousAdpcm ? "adpcm" : "pcm";
         info.audioFrames = 1;
-        frameBytes = previousAdpcm ? 160 : 640;
+        frameBytes = previousAdpcm ? deco::kAdpcmFrameBytes : deco::kPcmFrameBytes;
     } else if ((info.audioHeader >> 4) == 8) {
         info.audioKind = "pcm";
         info.audioFrames = info.audioHeader & 0x7F;
-        frameBytes = 640;
+        frameBytes = deco::kPcmFrameBytes;
     } else {
         info.audioKind = "adpcm";
         info.audioFrames = info.audioHeader & 0x3F;
-        frameBytes = 160;
+        frameBytes = deco::kAdpcmFrameBytes;
     }
-    if (info.audioFrames > 30) info.audioFrames = 0;
+    if (info.audioFrames > deco::kMaxAudioFrames) info.audioFrames = 0;
     skip_bits(r, info.audioFrames * frameBytes * 8);
-    if (peek_bits(r, 8) == 0xEE && r.pos + 32 <= endBit) {
+    info.trailerEndBit = r.pos;
+    if (peek_bits(r, 8) == deco::kOverlayMarker && r.pos + 32 <= endBit) {
         info.overlayBlock = true;
         skip_bits(r, 8);
         std::uint32_t flags = read_bits(r, 8);
         std::uint32_t titleLength = read_bits(r, 8);
-        if (titleLength > 44) return info;
+        info.trailerEndBit = r.pos;
+        if (titleLength > std::uint32_t(deco::kMaxTitleLength)) return info;
         skip_bits(r, 8);
         if ((flags & 0x80) && (flags & 0x3F)) skip_bits(r, 48);
         if ((flags & 0x40) && titleLength > 0) skip_bits(r, static_cast<int>(8 * titleLength));
+        info.trailerEndBit = r.pos;
     }
-    if (peek_bits(r, 16) == 0xEFEE && r.pos + 24 <= endBit) info.secondTextBlock = true;
+    if (peek_bits(r, 16) == deco::kTextMarker && r.pos + 24 <= endBit) {
+        info.secondTextBlock = true;
+        skip_bits(r, 16);
+        std::uint32_t count = read_bits(r, 8);
+        if (count > 0) skip_bits(r, static_cast<int>(32 + 8 * count));
+        info.trailerEndBit = r.pos;
+    }
     return info;
+}
+
+bool unit_fits_size(const UnitInfo &info, std::size_t unitBytes) {
+    // A unit may close with a few bytes of padding; a picture read with the
+    // wrong size leaves its trailer somewhere in the middle or past the end.
+    constexpr std::size_t kPaddingBits = 8 * 8;
+    std::size_t endBit = unitBytes * 8;
+    return info.trailerFound && info.trailerEndBit <= endBit && endBit - info.trailerEndBit <= kPaddingBits;
 }
 
 }  // namespace dtool

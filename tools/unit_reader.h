@@ -18,7 +18,12 @@ struct UnitInfo {
     int audioFrames = 0;
     bool overlayBlock = false;
     bool secondTextBlock = false;
+    std::size_t trailerEndBit = 0;  // first bit after the trailer (when found)
 };
+
+// Whether a unit reads as a picture of the given size: its macroblock layer
+// ends where a trailer begins that ends within the last bytes of the unit.
+bool unit_fits_size(const UnitInfo &info, std::size_t unitBytes);
 
 // previousAdpcm: the kind the unit before left, which header byte 0xEE keeps.
 UnitInfo inspect_unit(const std::uint8_t *data, std::size_t size, int width, int height, bool previousAdpcm);

@@ -85,7 +85,7 @@
  * | 0 | any | the newest decoded picture at every call, never null; no delay, no audio drift control |
  * | 1 | 0 | one all-zero picture at the first call, then null for ever |
  * | 1 | >= 1 | null for ever |
- * | 2 | 0 or 1 | every picture only if ticks and units alternate exactly; otherwise repeats and losses (about half the pictures lost with jitter) |
+ * | 2 | 0 or 1 | about half the pictures: one waiting picture already fills the ring, so each hand-out takes the full-ring skip; repeats with jitter |
  * | 3 to 8 | 1 to bufNum - 2 | every picture, after a start-up delay of delayNum ticks, while units arrive at the tick rate with a jitter below bufNum - 1 - delayNum pictures |
  * | 50 | 10 | 10 ticks (0.4 s at 25 Hz) of delay; jitter up to 39 pictures absorbed |
  * | N | N - 1 | only if a call happens to find exactly N - 1 waiting; the next picture overruns the ring: treat it as never |

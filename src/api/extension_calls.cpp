@@ -50,12 +50,14 @@ DECO_API int32_t DECO_CALL Deco_GetChannelStats(int32_t index, DecoChannelStats 
 
 DECO_API int32_t DECO_CALL Deco_GetOverlay(int32_t index, DecoOverlay *out) {
     if (!out || out->size < sizeof(DecoOverlay)) return -1;
+    // The ring lock keeps the channel open (a new channel's record is
+    // cleared under it) without waiting for a decode; the trailer writes the
+    // overlay fields under the overlay lock.
     const ChannelLock ring = lock_ring(index);
     DecoPlayer *player = open_player(index, ring);
     if (!player) return -1;
     DecoOverlay overlay{};
     {
-        // The trailer writes these fields under the same lock.
         const std::lock_guard<std::mutex> lock(g_library.channels[index].overlayLock);
         overlay.osdYear = player->osdYear;
         overlay.osdMonth = player->osdMonth;

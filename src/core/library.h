@@ -37,6 +37,8 @@ struct ChannelState {
     ChannelCounters counters;
     // Held while the trailer writes the overlay fields of the record and
     // while Deco_GetOverlay copies them, so that a copy never mixes units.
+    // Deco_GetOverlay takes it after the ring lock; the decoder never takes
+    // the ring lock while holding it.
     std::mutex overlayLock;
     // Which macroblocks the two frame stores hold alike.
     SamePixels samePixels;

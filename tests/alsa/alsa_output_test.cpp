@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +53,19 @@ protected:
         for (std::size_t i = 0; i < samples.size(); ++i)
             samples[i] = std::int16_t(std::uint8_t(bytes[2 * i]) | (std::uint8_t(bytes[2 * i + 1]) << 8));
         return samples;
+    }
+
+    // Waits until the last sample but a joint of buffer `buffers` - 1 has
+    // reached the file, so a busy machine only makes the test slower.
+    static void wait_until_played(int buffers) {
+        const std::int16_t last = pattern(buffers - 1, kBufferSamples - kJoint - 1);
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            const auto samples = recorded();
+            if (std::find(samples.begin(), samples.end(), last) != samples.end()) return;
+            ASSERT_LT(Clock::now(), deadline) << "buffer " << buffers - 1 << " never played";
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
     }
 
     // Buffer b's sample i; never 0, so silence is told apart.
@@ -114,6 +128,7 @@ TEST_F(AlsaOutput, FramesPlayInOrderAtTheSampleRate) {
         deco::wave_put_frame(&deco::g_library.audio.waveRing, Deco_GetParam(channel), pattern_frame(frame).data());
     // Three ticks hand the buffers over; the last one sounds 400 ms more.
     std::this_thread::sleep_for(std::chrono::milliseconds(2400));
+    wait_until_played(3);
     Deco_DeletePlayer(channel);
     EXPECT_EQ(Deco_Clear(), 0);  // every device closed
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
@@ -147,7 +162,7 @@ TEST_F(AlsaOutput, PcmFramesOfStreamUnitsPlay) {
         const auto &bytes = w.bytes();
         ASSERT_EQ(Deco_PutStreamData(channel, bytes.data(), std::int32_t(bytes.size())), 0);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2400));
+    wait_until_played(3);
     Deco_DeletePlayer(channel);
     Deco_Clear();
     expect_buffers_in_order(3);

@@ -51,20 +51,40 @@ TEST(StreamFile, RejectsBadFilesNamingTheOffset) {
     const std::uint8_t tooLong[4] = {0xFD, 0xFF, 0x03, 0x00};  // 262,141
     overLimit.insert(overLimit.end(), tooLong, tooLong + 4);
     overLimit.resize(overLimit.size() + 262141);
-    const Case cases[] = {
+    const Case headers[] = {
         {"short", std::vector<std::uint8_t>(good.begin(), good.begin() + 23), "shorter than the 24-byte header"},
         {"magic", magic, "byte 0"},
         {"version", version, "byte 8"},
-        {"unit past the end", cut, "byte 35: unit of 1000 bytes runs past the end"},
-        {"partial length", partialLength, "byte 24: truncated unit length"},
-        {"unit over the limit", overLimit, "byte 24: unit of 262141 bytes exceeds the limit"},
     };
-    for (const Case &c : cases) {
+    for (const Case &c : headers) {
         SCOPED_TRACE(c.name);
         dtool::StreamFile out;
         std::string error;
         EXPECT_FALSE(dtool::parse_stream_file(c.image, out, error));
         EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    }
+    // Damage after the header keeps the whole units before it.
+    struct Damage {
+        const char *name;
+        std::vector<std::uint8_t> image;
+        const char *expected;
+        std::size_t units;
+        std::size_t offset;
+    };
+    const Damage damages[] = {
+        {"unit past the end", cut, "byte 35: unit of 1000 bytes runs past the end", 2, 35},
+        {"partial length", partialLength, "byte 24: truncated unit length", 0, 24},
+        {"unit over the limit", overLimit, "byte 24: unit of 262141 bytes exceeds the limit", 0, 24},
+    };
+    for (const Damage &c : damages) {
+        SCOPED_TRACE(c.name);
+        dtool::StreamFile out;
+        std::string error;
+        ASSERT_TRUE(dtool::parse_stream_file(c.image, out, error)) << error;
+        EXPECT_TRUE(out.damaged);
+        EXPECT_EQ(out.units.size(), c.units);
+        EXPECT_EQ(out.damageOffset, c.offset);
+        EXPECT_NE(out.damage.find(c.expected), std::string::npos) << out.damage;
     }
 }
 

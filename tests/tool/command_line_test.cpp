@@ -1,0 +1,73 @@
+// Numbers of the command line and the picture rate read from H.263's
+// temporal references.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "h263_stream.h"
+#include "number_parsing.h"
+#include "picture_limits.h"
+
+namespace {
+
+TEST(CommandLine, SizesAreCheckedWithoutOverflow) {
+    struct Case {
+        const char *text;
+        bool parsed;
+        long long width, height;
+        const char *problem;  // nullptr: the library accepts it
+    };
+    const Case cases[] = {
+        {"352x288", true, 352, 288, nullptr},
+        {"720x576", true, 720, 576, nullptr},
+        {"100000000000x1", true, 100000000000LL, 1, "larger than 1408x1152"},
+        {"1408x1152", true, 1408, 1152, "more than 414720 pixels"},
+        {"177x144", true, 177, 144, "odd side"},
+        {"8x8", true, 8, 8, "smaller than 16x16"},
+        {"9999999999999999999x1", false, 0, 0, nullptr},
+        {"352", false, 0, 0, nullptr},
+        {"352x", false, 0, 0, nullptr},
+        {"-352x288", false, 0, 0, nullptr},
+        {"352x288 ", false, 0, 0, nullptr},
+        {"0x288", false, 0, 0, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        long long w = 0, h = 0;
+        ASSERT_EQ(dtool::parse_size(c.text, w, h), c.parsed);
+        if (!c.parsed) continue;
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+        std::string problem = dtool::picture_size_problem(w, h);
+        if (c.problem) {
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+        } else {
+            EXPECT_EQ(problem, "");
+        }
+    }
+}
+
+TEST(CommandLine, IntegersInRange) {
+    long long v = 0;
+    EXPECT_TRUE(dtool::parse_int_in("25", 1, 1000, v));
+    EXPECT_EQ(v, 25);
+    for (const char *bad : {"0", "1001", "99999999999999999999", "-99999999999999999999", "2x", "", " 5", "0x10"}) {
+        EXPECT_FALSE(dtool::parse_int_in(bad, 1, 1000, v)) << bad;
+    }
+}
+
+TEST(CommandLine, RateFromTemporalReferences) {
+    // H.263's picture clock is 30000/1001 Hz; an encoder at R pictures per
+    // second writes round(k x 30000 / (1001 R)) modulo 256 for picture k.
+    for (int rate : {5, 10, 12, 15, 25, 30}) {
+        std::vector<int> refs;
+        for (long long k = 0; k < 300; ++k) refs.push_back(static_cast<int>((k * 30000 / (1001LL * rate)) & 0xFF));
+        EXPECT_EQ(dtool::rate_from_temporal_refs(refs), rate) << rate;
+    }
+    EXPECT_EQ(dtool::rate_from_temporal_refs({}), 0);
+    EXPECT_EQ(dtool::rate_from_temporal_refs({7}), 0);
+    EXPECT_EQ(dtool::rate_from_temporal_refs({7, 7, 7}), 0);
+}
+
+}  // namespace

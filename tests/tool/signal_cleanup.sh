@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# SIGINT and SIGTERM during a decode: exit 130 and 143, no temporary file
+# left, no output half written.
+#   signal_cleanup.sh DECO WORKDIR
+set -uo pipefail
+deco=$1 work=$2
+source "$(dirname "$0")/common.sh"
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+
+make_h263 176x144 4 in.h263
+"$deco" import in.h263 --rate 25 -o in.dstream 2>/dev/null || fail "import"
+for case in INT:130 TERM:143; do
+  signal=${case%:*} wanted=${case#*:}
+  rm -rf out
+  # --play keeps the pace of the stream, so the decode is still running.
+  "$deco" decode --play in.dstream -o out 2>/dev/null &
+  pid=$!
+  for _ in $(seq 100); do
+    [ -n "$(find out -name '.*.part*' 2>/dev/null)" ] && break
+    sleep 0.05
+  done
+  [ -n "$(find out -name '.*.part*' 2>/dev/null)" ] || fail "SIG$signal: no temporary file to clean up"
+  kill -"$signal" "$pid"
+  wait "$pid"
+  status=$?
+  [ "$status" -eq "$wanted" ] || fail "SIG$signal: exit status $status, not $wanted"
+  [ -z "$(ls -A out)" ] || fail "SIG$signal left $(ls -A out)"
+  echo "ok: SIG$signal -> $status, nothing left"
+done
+echo "passed"

@@ -1,0 +1,198 @@
+// The wall driven through SDL's event queue as a person drives it, on SDL's
+// offscreen video driver: pausing, the playout delay, the channel that
+// sounds, the volume and the other keys.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deco/deco.h>
+#include <filesystem>
+
+#include "wall.h"
+
+namespace dtool {
+namespace {
+
+constexpr int kTiles = 4;
+constexpr int kSlots = 8;
+
+class WallKeys : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        std::vector<std::uint8_t> image;
+        std::string error;
+        ASSERT_TRUE(read_file_bytes(DECO_SAMPLE_FILE, image, error)) << error;
+        ASSERT_TRUE(parse_stream_file(image, stream, error)) << error;
+        WallConfig config;
+        config.grid = Grid{2, 2};
+        config.threads = 2;
+        config.delay = 2;
+        config.slots = kSlots;
+        config.loop = true;
+        for (int i = 0; i < kTiles; ++i) {
+            config.streams.push_back(&stream);
+            config.offsets.push_back(stagger_offset(stream.units.size(), i, kTiles));
+        }
+        ASSERT_EQ(wall_open(wall, config, error), 0) << error;
+        opened = true;
+        // Every channel has caught up with its offset and has its ring.
+        ASSERT_TRUE(run_until([&] {
+            for (const auto &c : wall.feeder.channels) {
+                if (c->unitsFed.load() <= c->offset) return false;
+            }
+            return pictures_shown() > 0;
+        }));
+    }
+    void TearDown() override {
+        if (opened) wall_close(wall);
+    }
+
+    void press(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.sym = sym;
+        e.key.keysym.mod = mod;
+        SDL_PushEvent(&e);
+        run_for(30);
+    }
+    void click(int x, int y) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = SDL_PRESSED;
+        e.button.x = x;
+        e.button.y = y;
+        SDL_PushEvent(&e);
+        run_for(30);
+    }
+    // Runs the wall until done() holds, for at most 10 s.
+    template <typename Done> bool run_until(Done done) {
+        auto until = FeedClock::now() + std::chrono::seconds(10);
+        while (FeedClock::now() < until) {
+            if (done()) return true;
+            wall_frame(wall);
+        }
+        return done();
+    }
+    void run_for(int ms) {
+        auto until = FeedClock::now() + std::chrono::milliseconds(ms);
+        while (FeedClock::now() < until && !wall.quit) wall_frame(wall);
+    }
+    std::uint64_t units_fed() {
+        std::uint64_t n = 0;
+        for (const auto &c : wall.feeder.channels) n += c->unitsFed.load();
+        return n;
+    }
+    std::uint64_t pictures_shown() {
+        std::uint64_t n = 0;
+        for (const Tile &t : wall.tiles) n += t.handedOut;
+        return n;
+    }
+    bool plays(int tile) { return Deco_GetParam(wall.tiles[static_cast<std::size_t>(tile)].channel)->audioPlaying != 0; }
+
+    StreamFile stream;
+    Wall wall;
+    bool opened = false;
+};
+
+TEST_F(WallKeys, SpacePausesFeedingAndTheRingDrains) {
+    press(SDLK_SPACE);
+    // The rings drain: nothing is handed out for a while.
+    std::uint64_t shown = pictures_shown();
+    ASSERT_TRUE(run_until([&] {
+        std::uint64_t before = shown;
+        run_for(300);
+        shown = pictures_shown();
+        return shown == before;
+    }));
+    std::uint64_t fed = units_fed();
+    run_for(400);
+    EXPECT_EQ(units_fed(), fed);
+    EXPECT_EQ(pictures_shown(), shown);
+    press(SDLK_SPACE);
+    EXPECT_TRUE(run_until([&] { return units_fed() >= fed + kTiles * 5 && pictures_shown() > shown; }));
+}
+
+TEST_F(WallKeys, DelayKeysSetEveryChannelWithinTheRing) {
+    struct Step {
+        SDL_Keycode sym;
+        Uint16 mod;
+        int presses, delay;
+    } steps[] = {
+        {SDLK_d, KMOD_LSHIFT, 1, 3},
+        {SDLK_d, KMOD_NONE, 1, 2},
+        {SDLK_d, KMOD_NONE, 5, 1},  // not below 1
+        {SDLK_d, KMOD_RSHIFT, 10, kSlots - 2},  // a larger delay would never show a picture
+    };
+    for (const Step &s : steps) {
+        for (int i = 0; i < s.presses; ++i) press(s.sym, s.mod);
+        EXPECT_EQ(wall.delay, s.delay);
+        for (const Tile &t : wall.tiles) EXPECT_EQ(Deco_GetParam(t.channel)->delayNum, s.delay);
+    }
+    std::uint64_t shown = pictures_shown();
+    EXPECT_TRUE(run_until([&] { return pictures_shown() > shown; })) << "the largest delay still shows pictures";
+}
+
+TEST_F(WallKeys, ArrowsAndClicksChooseTheChannelThatSounds) {
+    EXPECT_EQ(wall.selected, 0);
+    EXPECT_TRUE(plays(0));
+    struct Step {
+        SDL_Keycode sym;
+        int selected;
+    } steps[] = {{SDLK_RIGHT, 1}, {SDLK_DOWN, 3}, {SDLK_LEFT, 2}, {SDLK_LEFT, 2}, {SDLK_UP, 0}, {SDLK_UP, 0}};
+    for (const Step &s : steps) {
+        press(s.sym);
+        EXPECT_EQ(wall.selected, s.selected);
+        for (int t = 0; t < kTiles; ++t) EXPECT_EQ(plays(t), t == s.selected) << "tile " << t;
+    }
+    int w = 0, h = 0;
+    SDL_GetWindowSize(wall.window, &w, &h);
+    click(w * 3 / 4, h / 4);
+    EXPECT_EQ(wall.selected, 1);
+    EXPECT_TRUE(plays(1));
+    EXPECT_FALSE(plays(0));
+}
+
+TEST_F(WallKeys, HostAndLibraryCountTheSamePictures) {
+    run_for(500);
+    for (const Tile &t : wall.tiles) {
+        DecoChannelStats s{};
+        s.size = sizeof s;
+        ASSERT_EQ(Deco_GetChannelStats(t.channel, &s), 0);
+        EXPECT_EQ(s.picturesHandedOut, t.handedOut);
+        EXPECT_EQ(s.picturesDropped, 0u);
+        EXPECT_GE(s.picturesDelivered, t.handedOut);
+    }
+}
+
+TEST_F(WallKeys, VolumeStatusFullTileScreenshotAndQuit) {
+    wall.volume = 0x8000;
+    press(SDLK_PLUS);
+    EXPECT_EQ(wall.volume, 0x9000);
+    press(SDLK_KP_MINUS);
+    press(SDLK_MINUS);
+    EXPECT_EQ(wall.volume, 0x7000);
+    for (int i = 0; i < 20; ++i) press(SDLK_EQUALS);
+    EXPECT_EQ(wall.volume, 0xFFFF);
+
+    press(SDLK_i);
+    EXPECT_TRUE(wall.showStatus);
+    press(SDLK_f);
+    EXPECT_TRUE(wall.fullTile);
+    press(SDLK_f);
+    EXPECT_FALSE(wall.fullTile);
+
+    std::filesystem::path shot = std::filesystem::temp_directory_path() / "deco-wall-keys-test.png";
+    std::filesystem::remove(shot);
+    wall.screenshotPath = shot.string();
+    press(SDLK_s);
+    EXPECT_GT(std::filesystem::file_size(shot), 1000u);
+    std::filesystem::remove(shot);
+
+    press(SDLK_q);
+    EXPECT_TRUE(wall.quit);
+}
+
+}  // namespace
+}  // namespace dtool

@@ -1,0 +1,158 @@
+#include "cmd_play.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+
+#include "sound_probe.h"
+#include "stream_file.h"
+#include "wall.h"
+
+namespace dtool {
+
+namespace {
+
+int usage(const std::string &message) {
+    std::fprintf(stderr, "deco play: %s (see deco help play)\n", message.c_str());
+    return 2;
+}
+
+double seconds_of(std::int64_t nanos) { return static_cast<double>(nanos) / 1e9; }
+
+void print_summary(const Wall &wall, double seconds, std::int64_t cpuNanos) {
+    std::uint64_t fed = 0, shown = 0, refused = 0, dropped = 0, overruns = 0, skipped = 0, drift = 0;
+    std::int64_t decode = 0, late = 0;
+    int backlog = 0;
+    for (std::size_t i = 0; i < wall.tiles.size(); ++i) {
+        const FeedChannel &feed = *wall.feeder.channels[i];
+        fed += feed.unitsFed.load();
+        refused += feed.unitsRefused.load();
+        decode += feed.decodeNanos.load();
+        late = std::max(late, feed.maxLateUnits.load());
+        shown += wall.tiles[i].handedOut;
+        backlog = std::max(backlog, wall.tiles[i].maxWaiting);
+        StatusView s;
+        if (read_status(wall.tiles[i].channel, s)) {
+            dropped += s.dropped;
+            overruns += s.overruns;
+            skipped += s.skippedBusy;
+            drift += s.driftCorrections;
+        }
+    }
+    std::fprintf(stderr,
+                 "deco play: %zu channels, %.1f s, %llu units fed (%llu refused), %llu pictures shown\n"
+                 "deco play: CPU %.2f s: decoding %.2f s, conversion %.2f s, drawing %.2f s (renderer %s)\n"
+                 "deco play: largest ring backlog %d pictures, feeding late by at most %lld units\n"
+                 "deco play: library counts %llu pictures dropped, %llu ring overruns, %llu skipped while the ring "
+                 "was replaced, %llu drift corrections\n",
+                 wall.tiles.size(), seconds, static_cast<unsigned long long>(fed),
+                 static_cast<unsigned long long>(refused), static_cast<unsigned long long>(shown),
+                 seconds_of(cpuNanos), seconds_of(decode), seconds_of(wall.cpu.convertNanos),
+                 seconds_of(wall.cpu.drawNanos), wall.rendererName.c_str(), backlog, static_cast<long long>(late),
+                 static_cast<unsigned long long>(dropped), static_cast<unsigned long long>(overruns),
+                 static_cast<unsigned long long>(skipped), static_cast<unsigned long long>(drift));
+}
+
+}  // namespace
+
+CLI::App *add_play_command(CLI::App &app, PlayOptions &o) {
+    CLI::App *cmd = app.add_subcommand("play", "Show streams live in one window, a tile per channel, as a host does");
+    cmd->add_option("input", o.inputs, "stream files (.dstream)")->required();
+    cmd->add_option("--grid", o.grid, "tiles across and down, CxR (default: the squarest that fits)");
+    cmd->add_option("--channels", o.channels, "channels to show; the inputs are repeated to fill them")
+        ->check(CLI::Range(1, 64));
+    cmd->add_option("--threads", o.threads, "feeding threads (default: the number of cores, at most 8)")
+        ->check(CLI::Range(1, 64));
+    cmd->add_option("--delay", o.delay, "playout delay in pictures")->check(CLI::Range(1, 998));
+    cmd->add_option("--slots", o.slots, "picture ring slots per channel")->check(CLI::Range(2, 1000));
+    cmd->add_option("--audio", o.audio, "tile whose audio plays first")->check(CLI::Range(0, 63));
+    cmd->add_flag("--loop", o.loop, "start each stream again at its end");
+    cmd->add_option("--seconds", o.seconds, "stop after this many seconds")->check(CLI::NonNegativeNumber);
+    cmd->add_option("--screenshot", o.screenshot, "PNG of the window written at the end (and by the s key)");
+    cmd->footer("Example:\n"
+                "  deco play cam1.dstream cam2.dstream --channels 16 --loop\n"
+                "Keys: arrows or a click choose the audio, + - volume, space pause, d D delay, f one tile, i status,\n"
+                "s screenshot, q quit.");
+    return cmd;
+}
+
+int run_play(const PlayOptions &o) {
+    int channels = o.channels > 0 ? o.channels : static_cast<int>(o.inputs.size());
+    if (channels > 64) return usage(std::to_string(channels) + " inputs; at most 64 channels");
+    Grid grid = grid_for(channels);
+    if (!o.grid.empty() && !parse_grid(o.grid, grid)) return usage("--grid '" + o.grid + "' is not CxR");
+    if (grid.columns * grid.rows < channels) {
+        return usage("--grid " + o.grid + " has fewer than " + std::to_string(channels) + " tiles");
+    }
+    if (o.delay > o.slots - 2) {
+        return usage("--delay " + std::to_string(o.delay) + " with " + std::to_string(o.slots) +
+                     " slots would never show a picture; at most slots - 2");
+    }
+    if (o.audio >= channels) return usage("--audio " + std::to_string(o.audio) + " is not a tile");
+
+    std::vector<StreamFile> files(o.inputs.size());
+    for (std::size_t i = 0; i < o.inputs.size(); ++i) {
+        std::vector<std::uint8_t> image;
+        std::string error;
+        if (!read_file_bytes(o.inputs[i], image, error) || !parse_stream_file(image, files[i], error)) {
+            std::fprintf(stderr, "deco play: %s: %s\n", o.inputs[i].c_str(), error.c_str());
+            return 1;
+        }
+    }
+
+    WallConfig config;
+    config.grid = grid;
+    config.delay = o.delay;
+    config.slots = o.slots;
+    config.audio = o.audio;
+    config.loop = o.loop;
+    unsigned cores = std::thread::hardware_concurrency();
+    config.threads = o.threads > 0 ? o.threads : static_cast<int>(std::clamp(cores, 1u, 8u));
+    const int fileCount = static_cast<int>(files.size());
+    for (int i = 0; i < channels; ++i) {
+        const StreamFile &file = files[static_cast<std::size_t>(i % fileCount)];
+        int copies = channels / fileCount + (i % fileCount < channels % fileCount ? 1 : 0);
+        config.streams.push_back(&file);
+        config.offsets.push_back(stagger_offset(file.units.size(), i / fileCount, copies));
+    }
+
+    Wall wall;
+    wall.screenshotPath = o.screenshot;
+    std::string error;
+    if (wall_open(wall, config, error) != 0) {
+        std::fprintf(stderr, "deco play: %s\n", error.c_str());
+        return 1;
+    }
+    wall.soundDevice = sound_device_available();
+    if (!wall.soundDevice) std::fprintf(stderr, "deco play: warning: no sound device, playing silently\n");
+    const std::int64_t cpuAtStart = process_cpu_nanos();
+    const auto limit = std::chrono::duration_cast<FeedClock::duration>(std::chrono::duration<double>(o.seconds));
+    FeedClock::time_point endedAt{};
+    while (!wall.quit) {
+        wall_frame(wall);
+        FeedClock::time_point now = FeedClock::now();
+        if (o.seconds > 0 && now - wall.started >= limit) break;
+        // Without a time limit the wall closes a second after the last unit.
+        if (o.seconds <= 0 && feeder_all_finished(wall.feeder)) {
+            if (endedAt == FeedClock::time_point{}) endedAt = now;
+            if (now - endedAt >= std::chrono::seconds(1)) break;
+        }
+    }
+    double seconds = std::chrono::duration<double>(FeedClock::now() - wall.started).count();
+    std::int64_t cpu = process_cpu_nanos() - cpuAtStart;
+    int status = 0;
+    if (!o.screenshot.empty()) {
+        if (wall_screenshot(wall, o.screenshot, error)) {
+            std::fprintf(stderr, "deco play: wrote %s\n", o.screenshot.c_str());
+        } else {
+            std::fprintf(stderr, "deco play: %s: %s\n", o.screenshot.c_str(), error.c_str());
+            status = 1;
+        }
+    }
+    print_summary(wall, seconds, cpu);
+    wall_close(wall);
+    return status;
+}
+
+}  // namespace dtool

@@ -1,0 +1,33 @@
+// Output files of the tool. What a path names decides how it is written:
+// a regular file, or a name that does not exist yet, is written under a
+// temporary name in the same folder and renamed when complete; a symlink is
+// followed to its target, never replaced; anything else that exists (a
+// device, a FIFO) is written in place; "-" is standard output.
+#pragma once
+#include <cstdio>
+#include <string>
+
+namespace dtool {
+
+enum class OutputKind { Replaced, InPlace, Stdout };
+
+struct OutputFile {
+    std::string path;      // as given
+    std::string target;    // after following symlinks
+    std::string tempPath;  // empty unless kind is Replaced
+    OutputKind kind = OutputKind::Replaced;
+    bool seekable = false;
+    std::FILE *file = nullptr;
+};
+
+bool output_open(OutputFile &out, const std::string &path, std::string &error);
+bool output_write(OutputFile &out, const void *data, std::size_t n);
+// Finishes the output: renames a temporary file over its target.
+bool output_commit(OutputFile &out, std::string &error);
+// Closes the output and removes its temporary file (nothing is left behind).
+void output_discard(OutputFile &out);
+
+// Creates a folder and its missing parents.
+bool make_folders(const std::string &path, std::string &error);
+
+}  // namespace dtool

@@ -1,0 +1,294 @@
+#include "wall.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <deco/deco.h>
+#include <sys/resource.h>
+
+namespace dtool {
+
+namespace {
+
+constexpr auto kDrawPeriod = std::chrono::microseconds(16667);
+// A display timer that fell this many ticks behind starts again from now,
+// as a host's periodic timer does not queue up missed ticks.
+constexpr int kMaxLateTicks = 4;
+
+std::int64_t since_nanos(std::int64_t before) { return thread_cpu_nanos() - before; }
+
+void show_picture(Wall &wall, Tile &tile, const std::uint8_t *picture) {
+    const int w = tile.width, h = tile.height;
+    const std::uint8_t *u = picture + static_cast<std::size_t>(w) * h;
+    const std::uint8_t *v = u + static_cast<std::size_t>(w / 2) * (h / 2);
+    std::int64_t before = thread_cpu_nanos();
+    SDL_UpdateYUVTexture(tile.texture, nullptr, picture, w, u, w / 2, v, w / 2);
+    wall.cpu.convertNanos += since_nanos(before);
+    tile.hasPicture = true;
+}
+
+// Runs the tile's display timer up to now and shows the picture it took last.
+void run_display_timer(Wall &wall, Tile &tile, const FeedChannel &feed, FeedClock::time_point now) {
+    const std::uint8_t *shown = nullptr;
+    int ticks = 0;
+    // Until its ring is installed a channel would hand out the picture being decoded.
+    if (!feed.ready.load()) {
+        while (now >= tile.nextTick) tile.nextTick += tile.period;
+        return;
+    }
+    while (now >= tile.nextTick) {
+        std::uint8_t *picture = nullptr;
+        Deco_GetPicture(tile.channel, &picture);
+        if (picture) {
+            shown = picture;
+            ++tile.handedOut;
+        }
+        tile.waiting = ring_backlog(tile.channel);
+        tile.maxWaiting = std::max(tile.maxWaiting, tile.waiting);
+        tile.nextTick += tile.period;
+        if (++ticks > kMaxLateTicks) {
+            tile.nextTick = now + tile.period;
+            break;
+        }
+    }
+    if (!shown) return;
+    show_picture(wall, tile, shown);
+    read_overlay(tile.channel, tile.overlay);
+    read_status(tile.channel, tile.status);
+}
+
+void update_title(Wall &wall, FeedClock::time_point now) {
+    if (now - wall.titleAt < std::chrono::seconds(1)) return;
+    std::uint64_t decoded = 0;
+    for (std::size_t i = 0; i < wall.tiles.size(); ++i) decoded += wall.tiles[i].status.decoded;
+    std::int64_t cpu = process_cpu_nanos();
+    double seconds = std::chrono::duration<double>(now - wall.titleAt).count();
+    char title[200];
+    std::snprintf(title, sizeof title,
+                  "deco play: %zu channels, %.0f pictures/s decoded, CPU %.0f%% (%.1f s in all), delay %d%s%s",
+                  wall.tiles.size(), static_cast<double>(decoded - wall.titleDecoded) / seconds,
+                  static_cast<double>(cpu - wall.titleCpu) / 1e9 / seconds * 100.0, static_cast<double>(cpu) / 1e9,
+                  wall.delay,
+                  feeder_paused(wall.feeder) ? ", paused" : "", wall.soundDevice ? "" : ", no sound");
+    SDL_SetWindowTitle(wall.window, title);
+    wall.titleAt = now;
+    wall.titleDecoded = decoded;
+    wall.titleCpu = cpu;
+}
+
+void draw_status(Wall &wall, const Tile &tile, const SDL_Rect &r) {
+    char line[160];
+    const StatusView &s = tile.status;
+    std::snprintf(line, sizeof line, "wait %d  deliv %" PRIu64 "  drop %" PRIu64 "  over %" PRIu64 "  drift %" PRIu64,
+                  tile.waiting, s.delivered, s.dropped, s.overruns, s.driftCorrections);
+    int size = std::max(9, r.h / 24);
+    SDL_Rect band{r.x, r.y + r.h - size * 3 / 2, r.w, size * 3 / 2};
+    SDL_SetRenderDrawBlendMode(wall.renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(wall.renderer, 0, 0, 0, 160);
+    SDL_RenderFillRect(wall.renderer, &band);
+    text_draw(wall.text, wall.renderer, line, band.x + 4, band.y + size / 8, size);
+}
+
+void draw_tile(Wall &wall, const Tile &tile, const Rect &cell, bool selected) {
+    Rect fit = fit_rect(cell, tile.width, tile.height);
+    SDL_Rect r{fit.x, fit.y, fit.w, fit.h};
+    if (tile.hasPicture) {
+        SDL_RenderCopy(wall.renderer, tile.texture, nullptr, &r);
+    } else {
+        SDL_SetRenderDrawColor(wall.renderer, 0, 0, 0, 255);
+        SDL_RenderFillRect(wall.renderer, &r);
+    }
+    SDL_RenderSetClipRect(wall.renderer, &r);
+    // The overlay's positions and its 8-pixel character cell are in
+    // picture pixels, with the cell widened by W / 352 for large pictures.
+    double scale = static_cast<double>(r.w) / tile.width;
+    int q = std::max(1, tile.width / 352);
+    int size = text_size_for_advance(8.0 * q * scale);
+    auto at = [&](int x, int y) { return SDL_Point{r.x + static_cast<int>(x * scale), r.y + static_cast<int>(y * scale)}; };
+    const OverlayView &o = tile.overlay;
+    if (tile.hasPicture) {
+        if (o.dateShown) {
+            SDL_Point p = at(o.dateX, o.dateY);
+            text_draw(wall.text, wall.renderer, o.date, p.x, p.y, size);
+        }
+        if (o.titleShown) {
+            SDL_Point p = at(o.titleX, o.titleY);
+            text_draw(wall.text, wall.renderer, o.title, p.x, p.y, size);
+        }
+        if (!o.text.empty()) {
+            SDL_Point p = at(o.textX, o.textY);
+            text_draw(wall.text, wall.renderer, o.text, p.x, p.y, size);
+        }
+    }
+    if (wall.showStatus) draw_status(wall, tile, r);
+    SDL_RenderSetClipRect(wall.renderer, nullptr);
+    if (selected && wall.tiles.size() > 1) {
+        SDL_SetRenderDrawColor(wall.renderer, 255, 200, 0, 255);
+        SDL_Rect inner{r.x + 1, r.y + 1, r.w - 2, r.h - 2};
+        SDL_RenderDrawRect(wall.renderer, &r);
+        SDL_RenderDrawRect(wall.renderer, &inner);
+    }
+}
+
+}  // namespace
+
+std::int64_t process_cpu_nanos() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto nanos = [](const timeval &t) { return static_cast<std::int64_t>(t.tv_sec) * 1000000000LL + t.tv_usec * 1000LL; };
+    return nanos(u.ru_utime) + nanos(u.ru_stime);
+}
+
+int wall_open(Wall &wall, const WallConfig &config, std::string &error) {
+    // Without a Wayland compositor the Wayland driver prints an error of its own.
+    if (!SDL_getenv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm,offscreen,dummy");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        error = std::string("no display: ") + SDL_GetError();
+        return 1;
+    }
+    // Without a display SDL falls back to drivers that show nothing; those
+    // only when asked for by name.
+    std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if ((driver == "offscreen" || driver == "dummy") && !SDL_getenv("SDL_VIDEODRIVER")) {
+        error = "no display (set DISPLAY, or SDL_VIDEODRIVER=offscreen to run without one)";
+        SDL_Quit();
+        return 1;
+    }
+    if (!text_open(wall.text, error)) {
+        SDL_Quit();
+        return 1;
+    }
+    if (Deco_Init() != 0) {
+        error = "the library cannot start";
+        text_close(wall.text);
+        SDL_Quit();
+        return 1;
+    }
+    wall.grid = config.grid;
+    wall.delay = config.delay;
+    wall.slots = config.slots;
+    wall.feeder.loop = config.loop;
+    wall.feeder.delay.store(config.delay);
+    int maxW = 16, maxH = 16;
+    for (std::size_t i = 0; i < config.streams.size(); ++i) {
+        const StreamFile &s = *config.streams[i];
+        Tile tile;
+        tile.width = static_cast<int>(s.width);
+        tile.height = static_cast<int>(s.height);
+        int rate = s.frameRate > 0 ? static_cast<int>(s.frameRate) : 25;
+        tile.period = std::chrono::duration_cast<FeedClock::duration>(std::chrono::nanoseconds(1000000000LL / rate));
+        // The ring is installed once the channel has caught up with its offset.
+        tile.channel = Deco_CreatePlayer(tile.width, tile.height, rate, 0, config.delay);
+        wall.tiles.push_back(tile);
+        if (tile.channel < 0) {
+            error = "channel " + std::to_string(i) + ": picture size " + std::to_string(tile.width) + "x" +
+                    std::to_string(tile.height) + " is refused by the library";
+            wall_close(wall);
+            return 1;
+        }
+        auto feed = std::make_unique<FeedChannel>();
+        feed->channel = tile.channel;
+        feed->stream = &s;
+        feed->offset = config.offsets[i];
+        feed->slots = config.slots;
+        wall.feeder.channels.push_back(std::move(feed));
+        maxW = std::max(maxW, tile.width);
+        maxH = std::max(maxH, tile.height);
+    }
+
+    SDL_Rect bounds{0, 0, 1920, 1080};
+    SDL_GetDisplayUsableBounds(0, &bounds);
+    Rect size = window_for(wall.grid, maxW, maxH, bounds.w, bounds.h);
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // Drawn on the display thread, so that its CPU time is measured; with
+    // SDL_RENDER_DRIVER=opengl a GPU draws (or, without one, Mesa's threads).
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    wall.window = SDL_CreateWindow("deco play", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
+                                   SDL_WINDOW_RESIZABLE);
+    if (wall.window) wall.renderer = SDL_CreateRenderer(wall.window, -1, 0);
+    if (!wall.renderer) {
+        error = std::string("no display: ") + SDL_GetError();
+        wall_close(wall);
+        return 1;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(wall.renderer, &info);
+    wall.rendererName = info.name ? info.name : "";
+    for (Tile &tile : wall.tiles) {
+        tile.texture = SDL_CreateTexture(wall.renderer, SDL_PIXELFORMAT_IYUV, SDL_TEXTUREACCESS_STREAMING, tile.width,
+                                         tile.height);
+        if (!tile.texture) {
+            error = std::string("cannot make a picture texture: ") + SDL_GetError();
+            wall_close(wall);
+            return 1;
+        }
+    }
+    Deco_SetVolume(wall.volume);
+    wall_select(wall, std::clamp(config.audio, 0, static_cast<int>(wall.tiles.size()) - 1));
+    wall.started = FeedClock::now();
+    wall.titleAt = wall.started;
+    wall.titleCpu = process_cpu_nanos();
+    for (Tile &tile : wall.tiles) tile.nextTick = wall.started + tile.period;
+    feeder_start(wall.feeder, config.threads);
+    return 0;
+}
+
+void wall_frame(Wall &wall) {
+    FeedClock::time_point now = FeedClock::now();
+    FeedClock::time_point next = now + kDrawPeriod;
+    for (const Tile &tile : wall.tiles) next = std::min(next, tile.nextTick);
+    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(std::max<std::int64_t>(0, wait)))) {
+        wall_handle_event(wall, event);
+        while (SDL_PollEvent(&event)) wall_handle_event(wall, event);
+    }
+    now = FeedClock::now();
+    for (std::size_t i = 0; i < wall.tiles.size(); ++i) {
+        run_display_timer(wall, wall.tiles[i], *wall.feeder.channels[i], now);
+    }
+    if (now - wall.lastDraw >= kDrawPeriod) {
+        std::int64_t before = thread_cpu_nanos();
+        wall_draw(wall);
+        SDL_RenderPresent(wall.renderer);
+        wall.cpu.drawNanos += since_nanos(before);
+        wall.lastDraw = now;
+    }
+    update_title(wall, now);
+}
+
+void wall_draw(Wall &wall) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(wall.renderer, &w, &h);
+    SDL_SetRenderDrawColor(wall.renderer, 24, 24, 24, 255);
+    SDL_RenderClear(wall.renderer);
+    if (wall.fullTile) {
+        draw_tile(wall, wall.tiles[static_cast<std::size_t>(wall.selected)], Rect{0, 0, w, h}, false);
+    } else {
+        for (std::size_t i = 0; i < wall.tiles.size(); ++i) {
+            draw_tile(wall, wall.tiles[i], cell_rect(wall.grid, static_cast<int>(i), w, h),
+                      static_cast<int>(i) == wall.selected);
+        }
+    }
+    text_end_frame(wall.text);
+}
+
+void wall_close(Wall &wall) {
+    feeder_stop(wall.feeder);
+    for (Tile &tile : wall.tiles) {
+        if (tile.texture) SDL_DestroyTexture(tile.texture);
+        tile.texture = nullptr;
+        if (tile.channel >= 0) Deco_DeletePlayer(tile.channel);
+        tile.channel = -1;
+    }
+    Deco_Clear();
+    text_close(wall.text);
+    if (wall.renderer) SDL_DestroyRenderer(wall.renderer);
+    if (wall.window) SDL_DestroyWindow(wall.window);
+    wall.renderer = nullptr;
+    wall.window = nullptr;
+    SDL_Quit();
+}
+
+}  // namespace dtool

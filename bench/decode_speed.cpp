@@ -10,7 +10,9 @@
 //     and handing them one unit each in turn, as a host does, taking the
 //     due picture after each unit. For each T: aggregate pictures per
 //     second, the speed-up over one thread (when 1 is among the counts),
-//     and process CPU time per picture. The thread counts run in turn
+//     process CPU time per picture, and the cores the run had (CPU time
+//     over wall time: below T, the machine's other work held the rest, or
+//     the threads waited on each other). The thread counts run in turn
 //     within each pass, in alternating order; every figure is a median.
 // Whether the units carry audio is the stream's affair: the line names the
 // audio the library decoded (ADPCM, PCM or none).
@@ -135,7 +137,7 @@ int wall(const Options &o, const std::vector<dtool::StreamFile> &streams) {
     run_wall(channels, streamOf, int(pictures), 1, failures);
 
     const std::size_t counts = o.threads.size();
-    std::vector<std::vector<double>> times(counts), cpu(counts), speedups(counts);
+    std::vector<std::vector<double>> times(counts), cpu(counts), speedups(counts), cores(counts);
     for (int pass = 0; pass < o.passes; ++pass) {
         std::vector<double> seconds(counts);
         for (std::size_t k = 0; k < counts; ++k) {
@@ -144,6 +146,7 @@ int wall(const Options &o, const std::vector<dtool::StreamFile> &streams) {
             seconds[i] = run.seconds;
             times[i].push_back(run.seconds);
             cpu[i].push_back(run.cpuSeconds);
+            cores[i].push_back(run.cpuSeconds / run.seconds);
         }
         for (std::size_t i = 0; i < counts; ++i) {
             for (std::size_t j = 0; j < counts; ++j) {
@@ -161,7 +164,7 @@ int wall(const Options &o, const std::vector<dtool::StreamFile> &streams) {
                     streams[0].height, channels.size(), o.threads[i], total, audio_name(channels[0]), o.passes,
                     total / dbench::median(times[i]));
         if (!speedups[i].empty()) std::printf(" speedup=%.2f", dbench::median(speedups[i]));
-        std::printf(" cpu_us/picture=%.2f\n", dbench::median(cpu[i]) / total * 1e6);
+        std::printf(" cpu_us/picture=%.2f cores=%.2f\n", dbench::median(cpu[i]) / total * 1e6, dbench::median(cores[i]));
     }
     return 0;
 }

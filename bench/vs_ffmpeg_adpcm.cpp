@@ -5,7 +5,9 @@
 // Two sets of ten seconds of code words: a gliding tone with a little noise
 // coded by the tool's G.721 encoder, and random code words. Both decoders
 // read two code words per byte, the first in the low nibble. deco decodes
-// 160-byte frames as the library does; libavcodec gets one-second packets.
+// 160-byte frames as the library does, with the frame kernel the library
+// picks for this processor and with the C reference; libavcodec gets
+// one-second packets.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -18,9 +20,11 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
-#include "api/frame_store.h"
 #include "audio/adpcm_decoder.h"
 #include "bench_stats.h"
+#include "deco/deco.h"
+#include "dsp/dispatch.h"
+#include "format/unit_format.h"
 #include "g721.h"
 
 namespace {
@@ -56,11 +60,13 @@ std::vector<std::uint8_t> random_codes() {
     return codes;
 }
 
-double deco_pass(const std::vector<std::uint8_t> &codes, std::vector<std::uint8_t> &pcm) {
-    deco::adpcm_reset();
+double deco_pass(deco::AdpcmFrameFn kernel, const std::vector<std::uint8_t> &codes, std::vector<std::uint8_t> &pcm) {
+    deco::AdpcmState state;
+    deco::adpcm_reset(&state);
     const auto start = std::chrono::steady_clock::now();
     for (std::size_t f = 0; f < codes.size() / deco::kAdpcmFrameBytes; ++f)
-        deco::adpcm_decode_frame(codes.data() + deco::kAdpcmFrameBytes * f, pcm.data() + deco::kPcmFrameBytes * f);
+        deco::adpcm_decode_frame(&state, codes.data() + deco::kAdpcmFrameBytes * f,
+                                 pcm.data() + deco::kPcmFrameBytes * f, kernel);
     return dbench::seconds_since(start);
 }
 
@@ -102,22 +108,27 @@ bool compare(const char *name, const std::vector<std::uint8_t> &codes, int passe
         packets.push_back(packet);
     }
     std::vector<std::uint8_t> pcm(codes.size() * 4);
-    std::vector<double> decoTimes, ffmpegTimes, ratios;
+    const deco::AdpcmFrameFn chosen = deco::kernel_table_for(check_cpu_features()).adpcmFrame;
+    std::vector<double> decoTimes, referenceTimes, ffmpegTimes, ratios, referenceRatios;
     long long samples = 0;
-    bool ok = deco_pass(codes, pcm) > 0 && ffmpeg_pass(packets, samples) > 0;
+    bool ok = deco_pass(chosen, codes, pcm) > 0 && ffmpeg_pass(packets, samples) > 0;
     for (int pass = 0; pass < passes && ok; ++pass) {
-        double deco, ffmpeg;
+        double deco, reference, ffmpeg;
         if (pass % 2 == 0) {
-            deco = deco_pass(codes, pcm);
+            deco = deco_pass(chosen, codes, pcm);
+            reference = deco_pass(deco::adpcm_frame_c, codes, pcm);
             ffmpeg = ffmpeg_pass(packets, samples);
         } else {
             ffmpeg = ffmpeg_pass(packets, samples);
-            deco = deco_pass(codes, pcm);
+            reference = deco_pass(deco::adpcm_frame_c, codes, pcm);
+            deco = deco_pass(chosen, codes, pcm);
         }
         ok = ffmpeg > 0;
         decoTimes.push_back(deco);
+        referenceTimes.push_back(reference);
         ffmpegTimes.push_back(ffmpeg);
         ratios.push_back(ffmpeg / deco);
+        referenceRatios.push_back(ffmpeg / reference);
     }
     for (AVPacket *p : packets) av_packet_free(&p);
     if (!ok || samples != (long long)codes.size() * 2) {
@@ -125,8 +136,9 @@ bool compare(const char *name, const std::vector<std::uint8_t> &codes, int passe
         return false;
     }
     const double count = double(codes.size()) * 2;
-    std::printf("%-12s samples=%.0f passes=%d deco/s=%.3g ffmpeg/s=%.3g ratio=%.3f\n", name, count, passes,
-                count / dbench::median(decoTimes), count / dbench::median(ffmpegTimes), dbench::median(ratios));
+    std::printf("%-12s samples=%.0f passes=%d deco/s=%.3g c/s=%.3g ffmpeg/s=%.3g ratio=%.3f c_ratio=%.3f\n", name,
+                count, passes, count / dbench::median(decoTimes), count / dbench::median(referenceTimes),
+                count / dbench::median(ffmpegTimes), dbench::median(ratios), dbench::median(referenceRatios));
     return true;
 }
 

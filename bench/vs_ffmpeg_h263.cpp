@@ -104,6 +104,10 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "deco_vs_ffmpeg_h263: %s\n", error.c_str());
         return 1;
     }
+    if (stream.damaged) {
+        std::fprintf(stderr, "deco_vs_ffmpeg_h263: %s: %s\n", argv[2], stream.damage.c_str());
+        return 1;
+    }
     Packets packets;
     if (passes < 1 || !split_pictures(h263, packets) || packets.list.size() != stream.units.size()) {
         std::fprintf(stderr, "deco_vs_ffmpeg_h263: the two files do not hold the same pictures\n");

@@ -10,7 +10,7 @@
 # before the median, so that the machine's drift cancels.
 # Environment: ROUNDS (5), INNER (3), CLI_LOOPS (4: the command line reads
 # the stream that many times over, as its timer counts milliseconds),
-# SECONDS_OF_VIDEO (10), WALL_PICTURES (50 per channel), WALL_PASSES (3),
+# SECONDS_OF_VIDEO (10), WALL_PICTURES (100 per channel), WALL_PASSES (5),
 # SKIP_WALL=1, SKIP_SINGLE=1.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,8 +20,8 @@ rounds=${ROUNDS:-5}
 inner=${INNER:-3}
 loops=${CLI_LOOPS:-4}
 seconds=${SECONDS_OF_VIDEO:-10}
-wall_pictures=${WALL_PICTURES:-50}
-wall_passes=${WALL_PASSES:-3}
+wall_pictures=${WALL_PICTURES:-100}
+wall_passes=${WALL_PASSES:-5}
 mkdir -p "$work"
 
 for program in deco deco_decode_speed deco_vs_ffmpeg_h263; do
@@ -82,7 +82,7 @@ ffmpeg_cli_rate() {
 }
 
 if [[ ${SKIP_SINGLE:-0} != 1 ]]; then
-  echo "One thread; pictures/s, medians of $rounds alternating rounds"
+  echo "One thread; pictures/s, medians of $rounds alternating rounds (load average $(cut -d' ' -f1 /proc/loadavg))"
   printf '%-16s %-8s %3s %6s %10s %10s %8s %10s %8s\n' stream size q pics deco/s lib/s "vs lib" cli/s "vs cli"
   for line in "${cases[@]}"; do
     read -r name size q graph <<<"$line"
@@ -115,17 +115,22 @@ fi
 if [[ ${SKIP_WALL:-0} != 1 ]]; then
   echo
   echo "Wall: 64 channels, $wall_pictures pictures each, 10-slot rings; medians of $wall_passes passes"
-  printf '%-8s %-6s %7s %12s %8s %14s\n' size audio threads pictures/s speedup "cpu us/picture"
+  # Other work on the machine takes cores from the wide runs: say how much there was.
+  echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
+  printf '%-8s %-6s %7s %12s %8s %14s %6s\n' size audio threads pictures/s speedup "cpu us/picture" cores
   for name in cif-q5 4cif-q5; do
     for stream in "$name" "$name-audio"; do
       "$build/bin/deco_decode_speed" "$work/$stream.dstream" --channels 64 --threads 1,2,4,8 \
         --pictures "$wall_pictures" --passes "$wall_passes" |
         while read -r line; do
-          printf '%-8s %-6s %7s %12.0f %8.2f %14.2f\n' "$(awk '{print $2}' <<<"$line")" \
+          printf '%-8s %-6s %7s %12.0f %8.2f %14.2f %6.2f\n' "$(awk '{print $2}' <<<"$line")" \
             "$(sed -n 's/.* audio=\([a-z]*\).*/\1/p' <<<"$line")" "$(field threads "$line")" \
-            "$(field 'pictures/s' "$line")" "$(field speedup "$line")" "$(field 'cpu_us/picture' "$line")"
+            "$(field 'pictures/s' "$line")" "$(field speedup "$line")" "$(field 'cpu_us/picture' "$line")" \
+            "$(field cores "$line")"
         done
     done
   done
-  echo "speedup: over one thread, within each pass; cpu us/picture: the process's CPU time (all threads)"
+  echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+  echo "speedup: over one thread, within each pass; cpu us/picture: the process's CPU time (all threads);"
+  echo "cores: CPU time over wall time, the processors the run had"
 fi

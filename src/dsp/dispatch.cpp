@@ -1,6 +1,7 @@
 #include "dsp/dispatch.h"
 
 #include "deco/deco.h"
+#include "dsp/adpcm_kernels.h"
 #include "dsp/block_output.h"
 #include "dsp/export_idct.h"
 #include "dsp/mc_kernels.h"
@@ -24,6 +25,14 @@ ExactIdctFn exact_idct_simd(int cpuFlags) {
 #endif
 #if DECO_ARCH_X86
     if (cpuFlags & CPU_SSE2) return exact_idct_sse2;
+#endif
+    (void)cpuFlags;
+    return nullptr;
+}
+
+AdpcmFrameFn adpcm_frame_simd(int cpuFlags) {
+#if DECO_ARCH_X86
+    if (cpuFlags & CPU_SSE2) return adpcm_frame_sse2;
 #endif
     (void)cpuFlags;
     return nullptr;
@@ -60,6 +69,8 @@ KernelTable kernel_table_for(int cpuFlags) {
     table.recvc = mc_kernel_for(5, cpuFlags);
     table.rec4 = mc_kernel_for(6, cpuFlags);
     table.rec4c = mc_kernel_for(7, cpuFlags);
+    const AdpcmFrameFn adpcm = adpcm_frame_simd(cpuFlags);
+    table.adpcmFrame = adpcm ? adpcm : adpcm_frame_c;
     return table;
 }
 

@@ -22,5 +22,6 @@ struct BlockOutputPair {
     BlockOutputFn store, add;
 };
 BlockOutputPair block_output_simd(int cpuFlags);
+AdpcmFrameFn adpcm_frame_simd(int cpuFlags);
 
 }  // namespace deco

@@ -24,7 +24,8 @@ void play_unit_audio(DecoPlayer *player, ChannelState *channel) {
     for (std::int32_t i = 0; i < frames && i < kMaxAudioFrames; ++i) {
         std::uint8_t *pcm = player->currentStore.pcm + std::size_t(i) * kPcmFrameBytes;
         if (player->audioKind == 1) {
-            adpcm_decode_frame(&channel->adpcm, player->adpcmFrames + std::size_t(i) * kAdpcmFrameBytes, pcm);
+            adpcm_decode_frame(&channel->adpcm, player->adpcmFrames + std::size_t(i) * kAdpcmFrameBytes, pcm,
+                               g_library.kernels.adpcmFrame);
         }
         count_event(channel->counters.audioFramesDecoded);
         if (player->audioPlaying == 1) {

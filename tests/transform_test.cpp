@@ -117,7 +117,6 @@ std::vector<int> simd_flag_sets() {
 }
 
 void expect_equal_to_plain(deco::ExactIdctFn simd) {
-    SCOPED_TRACE(simd == deco::exact_idct_avx2 ? "avx2" : "sse2");
     for (int index = 0; index < 64; ++index) {
         for (int value : {-32768, -4096, -13, 4, 4095, 4096, 32767}) {
             Block expected;
@@ -164,6 +163,7 @@ void expect_equal_to_plain(deco::ExactIdctFn simd) {
 // blocks over the full 16-bit range.
 TEST(IntegerTransform, SimdVersionMatchesThePlainOne) {
     for (const int flags : simd_flag_sets()) {
+        SCOPED_TRACE(flags & deco::kCpuAvx2 ? "avx2" : "sse2");
         const deco::ExactIdctFn simd = deco::exact_idct_simd(flags);
         if (simd) expect_equal_to_plain(simd);
     }

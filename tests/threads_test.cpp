@@ -115,10 +115,12 @@ TEST(Threads, CallsOnOneChannelFromThreeThreads) {
             std::uint8_t *picture = nullptr;
             if (Deco_GetPicture(channel, &picture) != 0) ++failedCalls;
             if (picture) {
-                ++shown;
                 if (!whole_flat_picture(picture, kBytes)) ++broken;
+                // A new ring after every eighth picture, so that pictures
+                // keep coming however the threads are scheduled.
+                const int count = ++shown;
+                if (count % 8 == 0 && Deco_SetBufNum(channel, 4 + count / 8 % 3 * 2) != 0) ++failedCalls;
             }
-            if (round % 16 == 0 && Deco_SetBufNum(channel, 4 + round / 16 % 3 * 2) != 0) ++failedCalls;
             if (round % 8 == 3 && Deco_SetDelayNum(channel, 1 + round / 8 % 2) != 0) ++failedCalls;
             displayRounds.fetch_add(1);
         }

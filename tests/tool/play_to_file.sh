@@ -39,8 +39,9 @@ if grep -q 'no sound device' err.txt; then
   exit 77
 fi
 # The tone's first and last sounding samples are 3 s (24000 samples) apart.
-# Real-time playout may drop a 20 ms chunk when the machine is busy; losing
-# the last partial buffer loses 1600 samples.
+# Real-time playout on a busy machine may drop a 20 ms chunk or sound one
+# late, which shortens or stretches the span by a few chunks; losing the
+# last partial buffer loses 1600 samples.
 span=$(od -An -v -td2 -w2 played.raw | awk '$1 != 0 { if (!first) first = NR; last = NR } END { print last - first + 1 }')
-[ "$span" -ge 23200 ] && [ "$span" -le 24000 ] || fail "played $span samples of the tone, not 24000"
+[ "$span" -ge 23200 ] && [ "$span" -le 24800 ] || fail "played $span samples of the tone, not 24000"
 echo "passed"

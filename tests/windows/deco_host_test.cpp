@@ -137,6 +137,20 @@ void sleep_for_ms(int milliseconds) {
 #endif
 }
 
+// Deco_Clear joins its own thread but does not wait for the system's: a
+// thread of winmm may end a moment later. The count once it has held still
+// for 200 ms (at most 5 s).
+int settled_thread_count() {
+    int count = thread_count();
+    for (int still = 0, waited = 0; still < 200 && waited < 5000; waited += 10) {
+        sleep_for_ms(10);
+        const int now = thread_count();
+        still = now == count ? still + 10 : 0;
+        count = now;
+    }
+    return count;
+}
+
 std::uint64_t fnv1a(const void *data, std::size_t bytes, std::uint64_t hash = 0xCBF29CE484222325ull) {
     const auto *p = static_cast<const std::uint8_t *>(data);
     for (std::size_t i = 0; i < bytes; ++i) {
@@ -487,17 +501,15 @@ int main(int argc, char **argv) {
     // may stay; the threads are counted after it.
     CHECK(api.init() == 0, "Deco_Init failed");
     api.clear();
-    const int threadsBefore = thread_count();
+    const int threadsBefore = settled_thread_count();
     CHECK(api.init() == 0, "Deco_Init after Deco_Clear failed");
     check_fresh_record(api);
-    // A record keeps what its last channel left, so the streams are decoded
-    // before the checks below that only a 32-bit build makes.
     for (int i = 2; i < argc; ++i) digest_stream(api, argv[i]);
     if (sizeof(void *) == 4) check_layout(api);
     check_ring_and_audio(api);
     check_extension_calls(api);
     api.clear();
-    const int threadsAfter = thread_count();
+    const int threadsAfter = settled_thread_count();
     CHECK(threadsAfter == threadsBefore, "%d threads after Deco_Clear, %d before Deco_Init", threadsAfter,
           threadsBefore);
     unload_library(library);

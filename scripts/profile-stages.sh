@@ -43,13 +43,13 @@ for name in "$@"; do
     awk -v grand="$(total "$out/deco")" '
       /^ *[0-9,]+ / {
         n = $1; gsub(",", "", n)
-        f = $0; sub(/^[^)]*\) +/, "", f); sub(/^[^:]*:/, "", f)
+        f = $0; sub(/^[^)]*\) +/, "", f); sub(/^[^:]*:/, "", f); sub(/ \[.*$/, "", f); sub(/\([^()]*\)( const)?$/, "", f)
         stage = "other"
         if (f ~ /adpcm|wave_put/) stage = "audio"
         else if (f ~ /decode_block_coefs|read_escape|read_intra_dc|clear_blocks|tcoef/) stage = "coefficients (TCOEF, INTRADC, dequantisation, clears)"
-        else if (f ~ /idct/) stage = "transform"
+        else if (f ~ /idct|transform_/) stage = "transform (with the fused store or add)"
         else if (f ~ /reconstruct_/) stage = "reconstruction (add, clamp, store)"
-        else if (f ~ /predict_macroblock|predict_chroma|predict_luma|rec[a-z0-9]*_(sse2|c)\(/) stage = "motion compensation"
+        else if (f ~ /predict_macroblock|predict_chroma|predict_luma|same_pixels|rec[a-z0-9]*_(sse2|avx2|c)$/) stage = "motion compensation"
         else if (f ~ /macroblock|mcbpc|cbpy|mvd|vector|guard|picture_header|find_/) stage = "macroblock headers, vectors"
         else if (f ~ /mem(cpy|move)/) stage = "copies (ring slot, input buffer)"
         else if (f ~ /memset/) stage = "fills"

@@ -9,16 +9,9 @@
 
 namespace deco {
 
-namespace {
+AdpcmState adpcm_initial_state() { return kAdpcmInitialState; }
 
-constexpr AdpcmState kInitialState = {
-    34816, 544, 0, 0, 0, {0, 0}, {0, 0, 0, 0, 0, 0}, {0, 0}, {32, 32, 32, 32, 32, 32}, {32, 32}, 0};
-
-}  // namespace
-
-AdpcmState adpcm_initial_state() { return kInitialState; }
-
-void adpcm_reset(AdpcmState *state) { *state = kInitialState; }
+void adpcm_reset(AdpcmState *state) { *state = kAdpcmInitialState; }
 
 std::int16_t adpcm_decode_code(int code, AdpcmState *state) { return adpcm_step_c(code & 15, state); }
 

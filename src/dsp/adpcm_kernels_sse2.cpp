@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "dsp/adpcm_kernels.h"
-#include "dsp/adpcm_steps.h"
+#include "format/g721_steps.h"
 
 namespace deco {
 

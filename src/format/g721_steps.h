@@ -1,12 +1,14 @@
 // The steps of G.721's decoder for one code word, written as selections
 // rather than jumps (which way they go depends on the signal), shared by
-// the C and the SIMD frame decoders. Internal linkage: each file that
-// includes this compiles its own copy with its own instruction set.
+// the library's C and SIMD frame decoders and by the tool's encoder, which
+// runs them to follow the decoder code word for code word. Internal
+// linkage: each file that includes this compiles its own copy with its own
+// instruction set.
 #pragma once
 #include <bit>
 #include <cstdint>
 
-#include "dsp/adpcm_kernels.h"
+#include "format/g721_state.h"
 
 namespace deco {
 namespace {
@@ -58,15 +60,19 @@ struct Reconstruction {
     std::int16_t sample;
 };
 
-inline Reconstruction reconstruct(const AdpcmState *s, const CodeStep &step, bool negative, Prediction p) {
-    const std::int32_t sez = p.sezi >> 1;
-    const std::int32_t se = p.sei >> 1;
-
-    // MIX, LIMA: AL = min(AP / 4, 64) blends the slow and the fast scale factor.
+// MIX, LIMA: the step size; AL = min(AP / 4, 64) blends the slow and the
+// fast scale factor.
+inline std::int32_t step_size(const AdpcmState *s) {
     const std::int32_t slow = s->yl >> 6;
     const std::int32_t dif = s->yu - slow;
     const std::int32_t al = s->ap >> 2 < 64 ? s->ap >> 2 : 64;
-    const std::int32_t y = to16(slow + ((dif * al + (dif < 0 ? 63 : 0)) >> 6));
+    return to16(slow + ((dif * al + (dif < 0 ? 63 : 0)) >> 6));
+}
+
+inline Reconstruction reconstruct(const AdpcmState *s, const CodeStep &step, bool negative, Prediction p) {
+    const std::int32_t sez = p.sezi >> 1;
+    const std::int32_t se = p.sei >> 1;
+    const std::int32_t y = step_size(s);
 
     // RECONST, ADDA, ANTILOG, ADDB, ADDC.
     const std::int32_t dql = to16(step.level + (y >> 2));
@@ -141,6 +147,54 @@ inline std::int32_t float_dq(std::int32_t dq) { return float_magnitude(dq & 0x7F
 inline std::int32_t float_sr(std::int32_t sr) {
     const std::int32_t sign = sr >> 31;
     return float_magnitude(((sr ^ sign) - sign) & 0x7FFF) - (sign & 1024);
+}
+
+// The plain C form of the predictors and the history.
+
+// FMULT of one coefficient (already >> 2) with one floating-format value.
+inline std::int32_t fmult(std::int32_t an, std::int32_t srn) {
+    const std::int32_t anmag = (an < 0 ? -an : an) & 0x1FFF;
+    const std::int32_t bits = bit_width(anmag);
+    const std::int32_t anmant = ((anmag << 6) >> bits) | (std::int32_t(anmag == 0) << 5);
+    const std::int32_t wanexp = bits + ((srn >> 6) & 15) - 19;  // -19 .. 9
+    const std::int32_t wanmant = (anmant * (srn & 63) + 48) >> 4;
+    // One shift covers both directions: left by wanexp >= 0, right by -wanexp.
+    const auto r = static_cast<std::int32_t>(
+        ((static_cast<std::uint64_t>(wanmant) << 19) >> (19 - wanexp)) & 0x7FFF);
+    const std::int32_t negative = (an ^ srn) >> 31;  // 0 or -1
+    return (r ^ negative) - negative;
+}
+
+// FMULT, ACCUM: the zero predictor and both predictors together.
+inline Prediction predict(const AdpcmState *s) {
+    std::int32_t sezi = 0;
+    for (int k = 0; k < 6; ++k) sezi += fmult(s->b[k] >> 2, s->dq[k]);
+    sezi = to16(sezi);
+    return {sezi, to16(sezi + fmult(s->a[1] >> 2, s->sr[1]) + fmult(s->a[0] >> 2, s->sr[0]))};
+}
+
+// UPB, then the new DQ and SR into the history.
+inline void adapt_history(AdpcmState *s, const Reconstruction &r, std::int32_t keep) {
+    // The sign comparison works on both formats, bit 15 being the sign.
+    const std::int32_t bStep = 128 & -std::int32_t((r.dq & 0x7FFF) != 0);
+    for (int k = 0; k < 6; ++k) {
+        const std::int32_t b = s->b[k];
+        const std::int32_t step = ((r.dq ^ s->dq[k]) & 0x8000) ? -bStep : bStep;
+        s->b[k] = static_cast<std::int16_t>((b - (b >> 8) + step) & keep);
+    }
+    for (int k = 5; k > 0; --k) s->dq[k] = s->dq[k - 1];
+    s->dq[0] = static_cast<std::int16_t>(float_dq(r.dq));
+    s->sr[1] = s->sr[0];
+    s->sr[0] = static_cast<std::int16_t>(float_sr(r.sr));
+}
+
+// One code word, decoded. Inlined into the frame loop although other
+// callers use it too: the call alone costs a frame a quarter of its speed.
+[[gnu::always_inline]] inline std::int16_t g721_step(int code, AdpcmState *s) {
+    const CodeStep &codeStep = kCodeSteps[code & 15];
+    const Reconstruction r = reconstruct(s, codeStep, code & 8, predict(s));
+    adapt_history(s, r, adapt_scalars(s, codeStep, r));
+    return r.sample;
 }
 
 }  // namespace

@@ -110,6 +110,9 @@ TEST(CpuFeatures, MatchesWhatTheSystemReports) {
         if (has("3dnowext")) expected |= CPU_3DNOWEXT;
     }
     EXPECT_EQ(check_cpu_features(), expected) << vendor;
+    // AVX2 only inside the library, where the system shows it usable.
+    EXPECT_EQ((deco::probe_cpu_flags() & deco::kCpuAvx2) != 0, has("avx2") && has("avx") && has("xsave")) << vendor;
+    EXPECT_EQ(check_cpu_features() & deco::kCpuAvx2, 0);
 #endif
 }
 

@@ -17,6 +17,8 @@
 #include "core/library.h"
 #include "deco/deco.h"
 #include "dsp/dispatch.h"
+#include "format/unit_format.h"
+#include "video/same_pixels.h"
 #include "support/library.h"
 #include "support/picture_units.h"
 
@@ -410,6 +412,24 @@ Picture chosen_inter_picture() {
     return picture;
 }
 
+// A still scene: mostly macroblocks copied unchanged (not coded, or coded
+// with a zero vector and no blocks), a few with vectors or residuals.
+Picture still_picture(const Geometry &g, std::uint32_t seed) {
+    auto next = [&seed](int range) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % std::uint32_t(range));
+    };
+    Picture picture;
+    picture.inter = true;
+    for (int n = 0; n < g.mbCols * g.mbRows; ++n) {
+        const int kind = next(10);
+        Macroblock mb = kind < 6 ? Macroblock{} : kind < 8 ? inter_mb(0, 0) : inter_mb(next(9) - 4, next(9) - 4);
+        if (kind == 9) mb.levels[next(6)] = next(30) - 15;
+        picture.macroblocks.push_back(mb);
+    }
+    return picture;
+}
+
 class InterStream : public deco_test::LibraryTest {
 protected:
     void TearDown() override {
@@ -463,6 +483,65 @@ protected:
         EXPECT_EQ(withReference, withBest);
     }
 };
+
+// Two channels decode the same units; before each unit the second forgets
+// which macroblocks its target already holds, so it copies every one. Both
+// frame stores of the two agree after every unit: across a cut unit, a
+// change of size and back, and channels opened anew.
+TEST_F(InterStream, MacroblocksLeftInPlaceEqualCopiedOnes) {
+    const Geometry large = geometry(64, 48), small = geometry(32, 32);
+    int channels[2] = {};
+    auto open = [&] {
+        for (int &index : channels) {
+            index = Deco_CreatePlayer(large.width, large.height, 25, 4, 1);
+            ASSERT_GE(index, 0);
+            // Stores that differ, so that a copy left out where it was
+            // needed shows.
+            DecoPlayer *p = Deco_GetParam(index);
+            for (int i = 0; i < deco::kFrameStoreBytes; ++i) {
+                p->currentStore.y[i] = std::uint8_t(i * 7);
+                p->referenceStore.y[i] = std::uint8_t(i * 11 + 3);
+            }
+        }
+    };
+    auto close = [&] {
+        for (int index : channels) Deco_DeletePlayer(index);
+    };
+    int leftInPlace = 0;
+    auto feed = [&](const Geometry &g, const Picture &picture, std::size_t cut) {
+        std::vector<std::uint8_t> unit = write_unit(g, picture);
+        if (cut) unit.resize(unit.size() * cut / 10);
+        deco::forget_same_pixels(&deco::g_library.channels[channels[1]].samePixels);
+        for (int index : channels) Deco_PutStreamData(index, unit.data(), std::int32_t(unit.size()));
+        const DecoPlayer *a = Deco_GetParam(channels[0]);
+        const DecoPlayer *b = Deco_GetParam(channels[1]);
+        EXPECT_EQ(a->endOfData, cut ? 1 : 0);
+        EXPECT_EQ(std::memcmp(a->currentStore.y, b->currentStore.y, deco::kFrameStoreBytes), 0);
+        EXPECT_EQ(std::memcmp(a->referenceStore.y, b->referenceStore.y, deco::kFrameStoreBytes), 0);
+        const std::uint8_t *marks = deco::g_library.channels[channels[0]].samePixels.marks;
+        leftInPlace += int(std::count(marks, marks + g.mbCols * g.mbRows, 1));
+    };
+    auto resize = [&](const Geometry &g) {
+        for (int index : channels) EXPECT_EQ(Deco_ChangeVideoParam(index, g.width, g.height), 0);
+    };
+    std::uint32_t seed = 1;
+    open();
+    feed(large, intra_picture(large), 0);
+    for (int i = 0; i < 3; ++i) feed(large, still_picture(large, seed++), 0);
+    feed(large, still_picture(large, seed++), 6);
+    for (int i = 0; i < 3; ++i) feed(large, still_picture(large, seed++), 0);
+    resize(small);
+    for (int i = 0; i < 2; ++i) feed(small, still_picture(small, seed++), 0);
+    resize(large);
+    for (int i = 0; i < 3; ++i) feed(large, still_picture(large, seed++), 0);
+    close();
+    open();
+    for (int i = 0; i < 3; ++i) feed(large, still_picture(large, seed++), 0);
+    feed(large, intra_picture(large), 0);
+    for (int i = 0; i < 3; ++i) feed(large, still_picture(large, seed++), 0);
+    close();
+    EXPECT_GT(leftInPlace, 0);
+}
 
 TEST_F(InterStream, ChosenVectorsSkipsResidualsAndInter4V) {
     const Geometry g = geometry(64, 48);

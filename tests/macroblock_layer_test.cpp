@@ -127,26 +127,31 @@ TEST_F(MacroblockLayerTest, AllNotCodedInterPictureConsumesOneBitPerMacroblock) 
     }
 }
 
+// With a short trailer the headers lie near the end of the unit, with a
+// long one far from it: both ways of reading a header meet the stuffing.
 TEST_F(MacroblockLayerTest, StuffingIsFollowedByAFreshCodBit) {
-    open(32, 16);
-    BitWriter w;
-    w.code("0").code("0000 0000 1").code("1");                 // macroblock 0: stuffing, not coded
-    w.code("0").code("0000 0000 1").code("0").code("0000 0000 1").code("1");  // macroblock 1
-    const int bits = int(w.bitCount());
-    trailer(w);
-    EXPECT_EQ(decode(w, {.inter = 1}), bits);
-    EXPECT_EQ(type(0, 0), 0);
-    EXPECT_EQ(type(0, 1), 0);
+    for (const int trailerWords : {1, 12}) {
+        SCOPED_TRACE(trailerWords);
+        open(32, 16);
+        BitWriter w;
+        w.code("0").code("0000 0000 1").code("1");                 // macroblock 0: stuffing, not coded
+        w.code("0").code("0000 0000 1").code("0").code("0000 0000 1").code("1");  // macroblock 1
+        const int bits = int(w.bitCount());
+        for (int i = 0; i < trailerWords; ++i) trailer(w);
+        EXPECT_EQ(decode(w, {.inter = 1}), bits);
+        EXPECT_EQ(type(0, 0), 0);
+        EXPECT_EQ(type(0, 1), 0);
 
-    // In an intra picture the MCBPC follows the stuffing directly.
-    open(16, 16);
-    BitWriter intra;
-    intra.code("0000 0000 1").code("0000 0000 1");
-    flat_intra_macroblock(intra, {9, 9, 9, 9, 9, 9});
-    const int intraBits = int(intra.bitCount());
-    trailer(intra);
-    EXPECT_EQ(decode(intra, {.inter = 0}), intraBits);
-    expect_luma_block(8, 8, 9);
+        // In an intra picture the MCBPC follows the stuffing directly.
+        open(16, 16);
+        BitWriter intra;
+        intra.code("0000 0000 1").code("0000 0000 1");
+        flat_intra_macroblock(intra, {9, 9, 9, 9, 9, 9});
+        const int intraBits = int(intra.bitCount());
+        for (int i = 0; i < trailerWords; ++i) trailer(intra);
+        EXPECT_EQ(decode(intra, {.inter = 0}), intraBits);
+        expect_luma_block(8, 8, 9);
+    }
 }
 
 TEST_F(MacroblockLayerTest, QuantiserTypesCarryNoDquant) {

@@ -1,10 +1,15 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <vector>
 
+#include "core/library.h"
+#include "dsp/block_output.h"
 #include "dsp/dispatch.h"
 #include "dsp/exact_idct.h"
+#include "platform/cpu_features.h"
 #include "video/reconstruct.h"
+#include "support/cpu_mask.h"
 #include "support/library.h"
 #include "support/stream_input.h"
 
@@ -103,11 +108,15 @@ TEST(IntegerTransform, ShortcutsMatchTheFullComputation) {
     }
 }
 
-// Each SIMD transform against the plain one, on sparse and dense random
-// blocks over the full 16-bit range.
-TEST(IntegerTransform, SimdVersionMatchesThePlainOne) {
-    const deco::ExactIdctFn simd = deco::exact_idct_simd(check_cpu_features());
-    if (!simd) GTEST_SKIP() << "no SIMD transform on this processor";
+// The SIMD versions this processor runs: SSE2 alone and with AVX2.
+std::vector<int> simd_flag_sets() {
+    const int all = deco::probe_cpu_flags();
+    std::vector<int> sets = {all & ~deco::kCpuAvx2};
+    if (all & deco::kCpuAvx2) sets.push_back(all);
+    return sets;
+}
+
+void expect_equal_to_plain(deco::ExactIdctFn simd) {
     for (int index = 0; index < 64; ++index) {
         for (int value : {-32768, -4096, -13, 4, 4095, 4096, 32767}) {
             Block expected;
@@ -117,6 +126,24 @@ TEST(IntegerTransform, SimdVersionMatchesThePlainOne) {
             simd(actual.v);
             ASSERT_EQ(std::memcmp(actual.v, expected.v, sizeof actual.v), 0) << index << " = " << value;
         }
+    }
+    // Blocks whose coefficients all lie in the first four rows, the first
+    // four columns, or both, as most coded blocks do.
+    std::mt19937 regions(5);
+    for (int trial = 0; trial < 30000; ++trial) {
+        const int rows = trial % 3 == 1 ? 8 : 4, columns = trial % 3 == 2 ? 8 : 4;
+        Block in;
+        const int count = 1 + int(regions() % 12);
+        const int limit = trial % 2 ? 32768 : 2048;
+        for (int i = 0; i < count; ++i) {
+            const int index = 8 * int(regions() % unsigned(rows)) + int(regions() % unsigned(columns));
+            in.v[index] = std::int16_t(int(regions() % (2 * limit)) - limit);
+        }
+        Block expected = in;
+        deco::exact_idct(expected.v);
+        Block actual = in;
+        simd(actual.v);
+        ASSERT_EQ(std::memcmp(actual.v, expected.v, sizeof actual.v), 0) << "region trial " << trial;
     }
     std::mt19937 random(99);
     for (int trial = 0; trial < 50000; ++trial) {
@@ -129,6 +156,16 @@ TEST(IntegerTransform, SimdVersionMatchesThePlainOne) {
         Block actual = in;
         simd(actual.v);
         ASSERT_EQ(std::memcmp(actual.v, expected.v, sizeof actual.v), 0) << "trial " << trial;
+    }
+}
+
+// Each SIMD transform against the plain one, on sparse and dense random
+// blocks over the full 16-bit range.
+TEST(IntegerTransform, SimdVersionMatchesThePlainOne) {
+    for (const int flags : simd_flag_sets()) {
+        SCOPED_TRACE(flags & deco::kCpuAvx2 ? "avx2" : "sse2");
+        const deco::ExactIdctFn simd = deco::exact_idct_simd(flags);
+        if (simd) expect_equal_to_plain(simd);
     }
 }
 
@@ -153,7 +190,11 @@ TEST_F(ReconstructionTest, StoreAndAddClampTo253) {
     for (const Case &c : cases) {
         std::memset(player_->targetStore.y, c.prediction, 16);
         for (std::int16_t &v : player_->cursor.coefBlocks[0]) v = std::int16_t(c.value);
-        deco::reconstruct_block(player_, 0, 0, 0, c.inter);
+        if (c.inter) {
+            deco::add_clamped(player_->cursor.coefBlocks[0], player_->targetStore.y, 352);
+        } else {
+            deco::store_clamped(player_->cursor.coefBlocks[0], player_->targetStore.y, 352);
+        }
         EXPECT_EQ(player_->targetStore.y[0], c.pixel) << c.prediction << " + " << c.value;
         EXPECT_EQ(player_->targetStore.y[7], c.pixel);
     }
@@ -173,16 +214,71 @@ TEST_F(ReconstructionTest, BlocksLandAtTheirPlaces) {
     };
     for (const Case &c : cases) {
         std::memset(player_->currentStore.y, 0, std::size_t(width) * 288 * 3 / 2);
-        for (int i = 0; i < 64; ++i) player_->cursor.coefBlocks[c.k][i] = std::int16_t(100 + i);
-        deco::reconstruct_block(player_, c.k, 32, 16, 0);
+        // A DC of 100 and a ramp: the transformed block has distinct pixels.
+        Block pixels;
+        pixels.v[0] = 800;
+        pixels.v[1] = -40;
+        pixels.v[8] = -90;
+        std::memcpy(player_->cursor.coefBlocks[c.k], pixels.v, sizeof pixels.v);
+        deco::exact_idct(pixels.v);
+        deco::reconstruct_block(player_, deco::g_library.kernels, c.k, 32, 16, 0);
         const int planeRows = c.k < 4 ? 288 : 144;
         for (int r = 0; r < planeRows; ++r) {
             for (int col = 0; col < c.stride; ++col) {
                 const bool inside = r >= c.row && r < c.row + 8 && col >= c.column && col < c.column + 8;
-                const int expected = inside ? 100 + 8 * (r - c.row) + (col - c.column) : 0;
+                const int expected = inside ? pixels.v[8 * (r - c.row) + (col - c.column)] : 0;
                 ASSERT_EQ(c.plane[r * c.stride + col], expected) << "block " << c.k << " at " << r << "," << col;
             }
         }
+    }
+}
+
+// The fused transform and output against the plain C steps, on random
+// blocks from flat to dense and full range over random pixels, at an odd
+// address and stride; also the table's choice for the run's CPU mask.
+TEST_F(ReconstructionTest, FusedOutputMatchesTheReference) {
+    struct Version {
+        const char *name;
+        deco::BlockOutputFn store, add;
+    };
+    std::vector<Version> versions = {{"table", deco::g_library.kernels.transformStore, deco::g_library.kernels.transformAdd}};
+    for (const int flags : simd_flag_sets()) {
+        const deco::BlockOutputPair pair = deco::block_output_simd(flags);
+        if (pair.store) versions.push_back({flags & deco::kCpuAvx2 ? "avx2" : "sse2", pair.store, pair.add});
+    }
+    const deco::BlockOutputPair simd = deco::block_output_simd(deco::probe_cpu_flags());
+    std::mt19937 random(7);
+    constexpr int kStride = 37;
+    std::uint8_t pixels[8 * kStride + 1], expected[8 * kStride + 1];
+    for (int trial = 0; trial < 20000; ++trial) {
+        Block in;
+        const int count = trial % 4 == 0 ? 1 : 1 + int(random() % (trial % 2 ? 64 : 6));
+        const int limit = trial % 3 == 0 ? 32768 : (trial % 3 == 1 ? 2048 : 300);
+        for (int i = 0; i < count; ++i) {
+            const int index = trial % 4 == 0 ? 0 : int(random() % 64);
+            in.v[index] = std::int16_t(int(random() % (2 * limit)) - limit);
+        }
+        for (std::uint8_t &p : pixels) p = std::uint8_t(random());
+        for (const int inter : {0, 1}) {
+            Block reference = in;
+            std::memcpy(expected, pixels, sizeof pixels);
+            (inter ? deco::transform_add_c : deco::transform_store_c)(reference.v, expected + 1, kStride);
+            for (const Version &v : versions) {
+                Block block = in;
+                std::uint8_t actual[sizeof pixels];
+                std::memcpy(actual, pixels, sizeof pixels);
+                (inter ? v.add : v.store)(block.v, actual + 1, kStride);
+                ASSERT_EQ(std::memcmp(actual, expected, sizeof actual), 0) << v.name << " inter " << inter << " trial " << trial;
+                ASSERT_EQ(std::memcmp(block.v, reference.v, sizeof block.v), 0) << v.name << " block, trial " << trial;
+            }
+        }
+    }
+    if (deco_test::cpu_mask() == 0) {
+        EXPECT_EQ(deco::g_library.kernels.transformStore, &deco::transform_store_c);
+        EXPECT_EQ(deco::g_library.kernels.transformAdd, &deco::transform_add_c);
+    } else if (simd.store) {
+        EXPECT_EQ(deco::g_library.kernels.transformStore, simd.store);
+        EXPECT_EQ(deco::g_library.kernels.transformAdd, simd.add);
     }
 }
 

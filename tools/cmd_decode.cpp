@@ -200,11 +200,9 @@ int run_decode(const DecodeOptions &o) {
     StreamFile stream;
     if (!parse_stream_file(image, stream, error)) return fail(o.input, error);
     image.clear();
-    if (stream.damaged) {
-        std::string message = stream.damage + "; " + count_of(stream.units.size(), "whole unit", "whole units") +
-                              " before it";
-        if (o.strict) return fail(o.input, message);
-        warn(o.input, message + " decoded");
+    if (const std::string damage = damage_message(stream); !damage.empty()) {
+        if (o.strict) return fail(o.input, damage);
+        warn(o.input, damage + " decoded");
     }
     std::string sizeProblem = picture_size_problem(stream.width, stream.height);
     if (!sizeProblem.empty()) return fail(o.input, "picture size " + sizeProblem);

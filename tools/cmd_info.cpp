@@ -35,11 +35,9 @@ int run_info(const InfoOptions &o) {
     if (!read_file_bytes(o.input, image, error) || !parse_stream_file(image, stream, error)) {
         return fail(o.input, error);
     }
-    if (stream.damaged) {
-        std::string message = stream.damage + "; " + count_of(stream.units.size(), "whole unit", "whole units") +
-                              " before it";
-        if (o.strict) return fail(o.input, message);
-        warn(o.input, message + " listed");
+    if (const std::string damage = damage_message(stream); !damage.empty()) {
+        if (o.strict) return fail(o.input, damage);
+        warn(o.input, damage + " listed");
     }
     std::string sizeProblem = picture_size_problem(stream.width, stream.height);
     if (!sizeProblem.empty()) return fail(o.input, "picture size " + sizeProblem);

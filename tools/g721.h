@@ -1,22 +1,15 @@
-// G.721 32 kbit/s ADPCM for the import path: the decoder's fixed-point steps
-// and an encoder that runs those same steps, so its state follows the
-// library's decoder code word for code word.
+// G.721 32 kbit/s ADPCM for the import path: an encoder that runs the
+// library's own decoder steps (shared through src/format), so its state
+// follows the library's decoder code word for code word.
 #pragma once
 #include <cstdint>
 #include <vector>
 
+#include "format/g721_state.h"
+
 namespace dtool {
 
-struct G721State {
-    std::int32_t yl;
-    std::int16_t yu, dms, dml, ap;
-    std::int16_t a[2];
-    std::int16_t b[6];
-    std::int16_t pk[2];
-    std::int16_t dq[6];
-    std::int16_t sr[2];
-    std::int8_t td;
-};
+using G721State = deco::AdpcmState;
 
 G721State g721_reset_state();
 // Decodes code word I (0..15); returns the 16-bit sample (SR x 4, saturated).

@@ -53,4 +53,9 @@ std::string stream_size_warning(const StreamFile &stream) {
     return warning;
 }
 
+std::string damage_message(const StreamFile &stream) {
+    if (!stream.damaged) return {};
+    return stream.damage + "; " + count_of(stream.units.size(), "whole unit", "whole units") + " before it";
+}
+
 }  // namespace dtool

@@ -13,6 +13,10 @@ namespace dtool {
 // names the size the units read as when one of H.263's sizes fits them.
 std::string stream_size_warning(const StreamFile &stream);
 
+// Empty for a whole file, else where it is damaged and how many whole
+// units come before the damage.
+std::string damage_message(const StreamFile &stream);
+
 // "1 unit", "2 units".
 std::string count_of(std::size_t n, const char *singular, const char *plural);
 

@@ -29,6 +29,11 @@ inline std::uint32_t load_be32(const std::uint8_t *p) {
     return word;
 }
 
+// The eight bytes at p as one big-endian word.
+inline std::uint64_t load_be64(const std::uint8_t *p) {
+    return std::uint64_t(load_be32(p)) << 32 | load_be32(p + 4);
+}
+
 // The next n bits (1 <= n <= 25) as an unsigned value, without advancing.
 // The unsigned comparison also treats a negative position as past the end.
 inline std::uint32_t show_bits(DecoPlayer *player, int n) {

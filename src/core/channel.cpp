@@ -139,6 +139,7 @@ bool build_channel(std::int32_t index, std::int32_t width, std::int32_t height, 
     channel.ringSlotBytes = slotBytes;
     adpcm_reset(&channel.adpcm);
     counters_reset(&channel.counters);
+    forget_same_pixels(&channel.samePixels);
 
     player->bufNum = bufNum;
     player->delayNum = delayNum;

@@ -11,6 +11,7 @@
 #include "core/channel_counters.h"
 #include "deco/deco.h"
 #include "dsp/kernel_types.h"
+#include "video/same_pixels.h"
 
 namespace deco {
 
@@ -39,6 +40,8 @@ struct ChannelState {
     // Deco_GetOverlay takes it after the ring lock; the decoder never takes
     // the ring lock while holding it.
     std::mutex overlayLock;
+    // Which macroblocks the two frame stores hold alike.
+    SamePixels samePixels;
 };
 
 using ChannelLock = std::unique_lock<std::mutex>;

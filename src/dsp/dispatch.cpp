@@ -1,9 +1,12 @@
 #include "dsp/dispatch.h"
 
 #include "deco/deco.h"
+#include "dsp/adpcm_kernels.h"
+#include "dsp/block_output.h"
 #include "dsp/export_idct.h"
 #include "dsp/mc_kernels.h"
 #include "platform/arch.h"
+#include "platform/cpu_features.h"
 
 namespace deco {
 
@@ -17,8 +20,19 @@ McKernelFn mc_kernel_simd(int i, int cpuFlags) {
 }
 
 ExactIdctFn exact_idct_simd(int cpuFlags) {
+#if DECO_ARCH_X86_64
+    if ((cpuFlags & kCpuAvx2) && (cpuFlags & CPU_SSE2)) return exact_idct_avx2;
+#endif
 #if DECO_ARCH_X86
     if (cpuFlags & CPU_SSE2) return exact_idct_sse2;
+#endif
+    (void)cpuFlags;
+    return nullptr;
+}
+
+AdpcmFrameFn adpcm_frame_simd(int cpuFlags) {
+#if DECO_ARCH_X86
+    if (cpuFlags & CPU_SSE2) return adpcm_frame_sse2;
 #endif
     (void)cpuFlags;
     return nullptr;
@@ -29,10 +43,24 @@ McKernelFn mc_kernel_for(int i, int cpuFlags) {
     return simd ? simd : mc_kernel_c(i);
 }
 
+BlockOutputPair block_output_simd(int cpuFlags) {
+#if DECO_ARCH_X86_64
+    if ((cpuFlags & kCpuAvx2) && (cpuFlags & CPU_SSE2)) return {transform_store_avx2, transform_add_avx2};
+#endif
+#if DECO_ARCH_X86
+    if (cpuFlags & CPU_SSE2) return {transform_store_sse2, transform_add_sse2};
+#endif
+    (void)cpuFlags;
+    return {nullptr, nullptr};
+}
+
 KernelTable kernel_table_for(int cpuFlags) {
     const ExactIdctFn transform = exact_idct_simd(cpuFlags);
+    const BlockOutputPair output = block_output_simd(cpuFlags);
     KernelTable table;
     table.transform = transform ? transform : exact_idct;
+    table.transformStore = output.store ? output.store : transform_store_c;
+    table.transformAdd = output.add ? output.add : transform_add_c;
     table.rec = mc_kernel_for(0, cpuFlags);
     table.recc = mc_kernel_for(1, cpuFlags);
     table.rech = mc_kernel_for(2, cpuFlags);
@@ -41,6 +69,8 @@ KernelTable kernel_table_for(int cpuFlags) {
     table.recvc = mc_kernel_for(5, cpuFlags);
     table.rec4 = mc_kernel_for(6, cpuFlags);
     table.rec4c = mc_kernel_for(7, cpuFlags);
+    const AdpcmFrameFn adpcm = adpcm_frame_simd(cpuFlags);
+    table.adpcmFrame = adpcm ? adpcm : adpcm_frame_c;
     return table;
 }
 

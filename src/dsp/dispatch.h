@@ -18,5 +18,10 @@ McKernelFn mc_kernel_for(int i, int cpuFlags);
 // for the tests that run them against the C references.
 McKernelFn mc_kernel_simd(int i, int cpuFlags);
 ExactIdctFn exact_idct_simd(int cpuFlags);
+struct BlockOutputPair {
+    BlockOutputFn store, add;
+};
+BlockOutputPair block_output_simd(int cpuFlags);
+AdpcmFrameFn adpcm_frame_simd(int cpuFlags);
 
 }  // namespace deco

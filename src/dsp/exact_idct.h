@@ -13,5 +13,7 @@ using ExactIdctFn = TransformFn;
 void exact_idct(std::int16_t *block);
 // The same results with SSE2 (built on x86 only).
 void exact_idct_sse2(std::int16_t *block);
+// And with AVX2 (built on x86-64 only).
+void exact_idct_avx2(std::int16_t *block);
 
 }  // namespace deco

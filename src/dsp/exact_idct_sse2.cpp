@@ -4,7 +4,9 @@
 // plain version's, so no shortcut is needed for equality.
 #include <emmintrin.h>
 
+#include "dsp/block_output.h"
 #include "dsp/exact_idct.h"
+#include "dsp/exact_idct_x86_parts.h"
 
 namespace deco {
 
@@ -55,47 +57,37 @@ inline void lines(__m128i v[8]) {
     }
 }
 
-inline void transpose(__m128i v[8]) {
-    const __m128i a0 = _mm_unpacklo_epi16(v[0], v[1]), a1 = _mm_unpackhi_epi16(v[0], v[1]);
-    const __m128i a2 = _mm_unpacklo_epi16(v[2], v[3]), a3 = _mm_unpackhi_epi16(v[2], v[3]);
-    const __m128i a4 = _mm_unpacklo_epi16(v[4], v[5]), a5 = _mm_unpackhi_epi16(v[4], v[5]);
-    const __m128i a6 = _mm_unpacklo_epi16(v[6], v[7]), a7 = _mm_unpackhi_epi16(v[6], v[7]);
-    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
-    const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
-    const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
-    const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
-    v[0] = _mm_unpacklo_epi64(b0, b4);
-    v[1] = _mm_unpackhi_epi64(b0, b4);
-    v[2] = _mm_unpacklo_epi64(b1, b5);
-    v[3] = _mm_unpackhi_epi64(b1, b5);
-    v[4] = _mm_unpacklo_epi64(b2, b6);
-    v[5] = _mm_unpackhi_epi64(b2, b6);
-    v[6] = _mm_unpacklo_epi64(b3, b7);
-    v[7] = _mm_unpackhi_epi64(b3, b7);
-}
-
-}  // namespace
-
-void exact_idct_sse2(std::int16_t *block) {
-    __m128i v[8];
-    for (int i = 0; i < 8; ++i) v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 8 * i));
-    // A block with only its first coefficient set comes out flat.
-    const __m128i ac = _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_slli_si128(_mm_srli_si128(v[0], 2), 2), v[1]),
-                                                 _mm_or_si128(v[2], v[3])),
-                                    _mm_or_si128(_mm_or_si128(v[4], v[5]), _mm_or_si128(v[6], v[7])));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(ac, _mm_setzero_si128())) == 0xFFFF) {
-        const std::int16_t flat = std::int16_t((std::int16_t(block[0] * 8) + 32) >> 6);
-        const __m128i row = _mm_set1_epi16(flat);
-        for (int i = 0; i < 8; ++i) _mm_storeu_si128(reinterpret_cast<__m128i *>(block + 8 * i), row);
-        return;
-    }
+// The transformed rows of the block, in v.
+inline void transform_rows(const std::int16_t *block, __m128i v[8]) {
+    if (load_rows(block, v)) return;
     // Pass 1, vertical: row i holds element i of every column.
     lines<0, 11, 1024>(v);
     transpose(v);
     // Pass 2, horizontal, on the transposed rows.
     lines<32, 20, 0>(v);
     transpose(v);
-    for (int i = 0; i < 8; ++i) _mm_storeu_si128(reinterpret_cast<__m128i *>(block + 8 * i), v[i]);
+}
+
+}  // namespace
+
+void exact_idct_sse2(std::int16_t *block) {
+    __m128i v[8];
+    transform_rows(block, v);
+    put_rows(v, block);
+}
+
+void transform_store_sse2(std::int16_t *block, std::uint8_t *dst, std::int32_t stride) {
+    __m128i v[8];
+    transform_rows(block, v);
+    put_rows(v, block);
+    store_rows_clamped(v, dst, stride);
+}
+
+void transform_add_sse2(std::int16_t *block, std::uint8_t *dst, std::int32_t stride) {
+    __m128i v[8];
+    transform_rows(block, v);
+    put_rows(v, block);
+    add_rows_clamped(v, dst, stride);
 }
 
 }  // namespace deco

@@ -5,15 +5,25 @@
 namespace deco {
 
 using TransformFn = void (*)(std::int16_t *block);
+// Transforms block in place and stores it (intra) or adds it (inter) to the
+// 8x8 pixels at dst, clamped to 0..253.
+using BlockOutputFn = void (*)(std::int16_t *block, std::uint8_t *dst, std::int32_t stride);
 using IdctFn = TransformFn;
+struct AdpcmState;
+// Decodes one ADPCM frame: 160 bytes of code words into 640 bytes of samples.
+using AdpcmFrameFn = void (*)(AdpcmState *state, const std::uint8_t *codes, std::uint8_t *pcm);
 using McKernelFn = void (*)(const std::uint8_t *src, std::uint8_t *dst, std::int32_t dstStride,
                             std::int32_t srcStride, std::int32_t n);
 
-// What the decoder runs: its exact transform and the eight motion-compensation
-// kernels in the order rec, recc, rech, rechc, recv, recvc, rec4, rec4c.
+// What the decoder runs: its exact transform, alone and fused with the
+// output of the block, the eight motion-compensation kernels in the order
+// rec, recc, rech, rechc, recv, recvc, rec4, rec4c, and the ADPCM frame
+// decoder.
 struct KernelTable {
     TransformFn transform;
+    BlockOutputFn transformStore, transformAdd;
     McKernelFn rec, recc, rech, rechc, recv, recvc, rec4, rec4c;
+    AdpcmFrameFn adpcmFrame;
 };
 
 // What the exported fast transforms idct_mmx, idct_xmm and idct_sse2 run.

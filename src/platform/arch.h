@@ -7,6 +7,13 @@
 #define DECO_ARCH_X86 0
 #endif
 
+// The AVX2 versions are built for x86-64 only.
+#if defined(__x86_64__) || defined(_M_X64)
+#define DECO_ARCH_X86_64 1
+#else
+#define DECO_ARCH_X86_64 0
+#endif
+
 // 64-bit MSVC has no 64-bit multimedia (MMX) intrinsics.
 #if DECO_ARCH_X86 && !(defined(_MSC_VER) && !defined(__clang__) && defined(_M_X64))
 #define DECO_HAVE_MMX_INTRINSICS 1

@@ -15,4 +15,8 @@ bool cpuid_supported();
 // CPUID of the leaf (sub-leaf 0). Only after cpuid_supported() said yes.
 CpuidResult cpuid_query(std::uint32_t leaf);
 
+// XCR0, the register state the operating system saves. Only after CPUID
+// reported OSXSAVE.
+std::uint64_t read_xcr0();
+
 }  // namespace deco

@@ -40,6 +40,18 @@ int cpu_features_from_cpuid(bool cpuidSupported, CpuidQueryFn query) {
     return flags;
 }
 
-int probe_cpu_flags() { return cpu_features_from_cpuid(cpuid_supported(), cpuid_query); }
+int avx2_flag_from_cpuid(bool cpuidSupported, CpuidQueryFn query, std::uint64_t (*xcr0)()) {
+    if (!cpuidSupported || query(0).eax < 7) return 0;
+    const std::uint32_t ecx = query(1).ecx;
+    // AVX and OSXSAVE, then the XMM and YMM state in XCR0, then AVX2.
+    if (!bit(ecx, 28) || !bit(ecx, 27)) return 0;
+    if ((xcr0() & 6) != 6) return 0;
+    return bit(query(7).ebx, 5) ? kCpuAvx2 : 0;
+}
+
+int probe_cpu_flags() {
+    return cpu_features_from_cpuid(cpuid_supported(), cpuid_query) |
+           avx2_flag_from_cpuid(cpuid_supported(), cpuid_query, read_xcr0);
+}
 
 }  // namespace deco

@@ -7,4 +7,6 @@ bool cpuid_supported() { return false; }
 
 CpuidResult cpuid_query(std::uint32_t) { return CpuidResult{}; }
 
+std::uint64_t read_xcr0() { return 0; }
+
 }  // namespace deco

@@ -61,4 +61,14 @@ CpuidResult cpuid_query(std::uint32_t leaf) {
     return r;
 }
 
+std::uint64_t read_xcr0() {
+#if defined(_MSC_VER) && !defined(__clang__)
+    return _xgetbv(0);
+#else
+    std::uint32_t low, high;
+    __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    return std::uint64_t(high) << 32 | low;
+#endif
+}
+
 }  // namespace deco

@@ -24,7 +24,8 @@ void play_unit_audio(DecoPlayer *player, ChannelState *channel) {
     for (std::int32_t i = 0; i < frames && i < kMaxAudioFrames; ++i) {
         std::uint8_t *pcm = player->currentStore.pcm + std::size_t(i) * kPcmFrameBytes;
         if (player->audioKind == 1) {
-            adpcm_decode_frame(&channel->adpcm, player->adpcmFrames + std::size_t(i) * kAdpcmFrameBytes, pcm);
+            adpcm_decode_frame(&channel->adpcm, player->adpcmFrames + std::size_t(i) * kAdpcmFrameBytes, pcm,
+                               g_library.kernels.adpcmFrame);
         }
         count_event(channel->counters.audioFramesDecoded);
         if (player->audioPlaying == 1) {
@@ -52,7 +53,7 @@ void decode_picture(DecoPlayer *player, ChannelState *channel) {
         std::swap(player->currentStore, player->referenceStore);
     }
     player->targetStore = player->currentStore;
-    decode_macroblocks(player, g_library.kernels);
+    decode_macroblocks(player, g_library.kernels, &channel->samePixels);
     count_event(channel->counters.picturesDecoded);
     // A picture that ran past its data is dropped with its trailer; the
     // partly decoded store stays the next picture's reference.

@@ -82,66 +82,124 @@ bool read_event_checked(DecoPlayer *player, Event &e) {
     return true;
 }
 
-// Reads one event at pos and advances pos past it; false at a pattern that
-// is no code. While the code and its sign bit start at most two bytes on,
-// where no read can reach the end of the data, one look-ahead serves both
-// and the position stays in a register. The unsigned comparison sends a
-// negative position to the checked reads, as show_bits treats it.
-inline bool read_event(DecoPlayer *player, std::int32_t &pos, Event &e) {
-    const std::uint32_t byte = std::uint32_t(pos) >> 3;
-    if (byte + 2 > std::uint32_t(player->cursor.length)) {
-        player->cursor.bitPos = pos;
-        const bool found = read_event_checked(player, e);
-        pos = player->cursor.bitPos;
-        return found;
+// One entry per 12-bit look-ahead, 8 KB: the code's length in bits 0..3
+// (0: no code), |LEVEL| in bits 4..7, RUN in bits 8..13, LAST in bit 14,
+// ESCAPE in bit 15.
+constexpr std::uint16_t kEscapeFlag = 0x8000;
+
+constexpr std::array<std::uint16_t, 4096> kTcoefFlat = [] {
+    std::array<std::uint16_t, 4096> table{};
+    for (std::uint32_t b = 8; b < 4096; ++b) {
+        const VlcEntry &entry = tcoef_entry(b);
+        if (entry.value == kTcoefEscape) {
+            table[b] = std::uint16_t(kEscapeFlag | entry.length);
+            continue;
+        }
+        const std::uint32_t last = std::uint32_t(entry.value) >> 12;
+        const std::uint32_t run = (std::uint32_t(entry.value) >> 4) & 0xFF;
+        const std::uint32_t level = std::uint32_t(entry.value) & 15;
+        table[b] = std::uint16_t(last << 14 | run << 8 | level << 4 | std::uint32_t(entry.length));
     }
-    // At least 25 valid bits: the longest code (12) and its sign fit.
-    const std::uint32_t window = load_be32(player->cursor.data + byte) << (pos & 7);
-    const std::uint32_t b = window >> 20;
-    if (b < 8) return false;
-    const VlcEntry &entry = tcoef_entry(b);
-    if (entry.value == kTcoefEscape) {
-        player->cursor.bitPos = pos + entry.length;
-        read_escape_fields(player, e);
-        pos = player->cursor.bitPos;
-        return true;
+    return table;
+}();
+
+static_assert(kTcoefFlat[7] == 0 && (kTcoefFlat[0x800] & 15) == 2 && kTcoefFlat[0x060] == (kEscapeFlag | 7));
+
+// Bits an event takes at most: ESCAPE, LAST, RUN and an 8-bit LEVEL.
+constexpr int kLongestEvent = 22;
+// Valid bits of a window loaded at a byte and shifted to the bit: 64 - 7.
+constexpr int kWindowBits = 57;
+
+// The inverse quantisation of a picture's blocks.
+struct Dequantiser {
+    std::int32_t qp;
+    std::int32_t evenCorrection;  // even quantisers reconstruct one below the odd rule
+    bool weighted;
+};
+
+// Writes the level of one event at scan position p.
+inline void put_level(std::int16_t *block, std::int32_t p, std::int32_t magnitude, std::int32_t negative,
+                      const Dequantiser &dq) {
+    std::int32_t rec = dq.qp * (2 * magnitude + 1) - dq.evenCorrection;
+    // Without a branch: the sign bit is a coin toss to the predictor.
+    const std::int32_t flip = -negative;
+    rec = (rec ^ flip) - flip;
+    if (dq.weighted) {
+        rec = (rec * kIntraWeights[p] + 6) >> 4;
+        if (rec < -2048) rec = -2048;
+        if (rec > 2047) rec = 2047;
     }
-    e.last = entry.value >> 12;
-    e.run = (entry.value >> 4) & 0xFF;
-    e.magnitude = entry.value & 15;
-    e.negative = ((window >> (31 - entry.length)) & 1) != 0;
-    pos += entry.length + 1;
-    return true;
+    block[kZigzag[p]] = std::int16_t(rec);
 }
 
 }  // namespace
 
+// The events are read from a 64-bit window that holds several of them; a
+// window is only loaded where its eight bytes lie inside the unit, so no
+// read in it can reach the end of the data. Elsewhere, and at a negative
+// position, an event goes through the checked reads, so the end-of-data
+// value and flag come out as they do there.
 void decode_block_coefs(DecoPlayer *player, int k, int inter) {
     std::int16_t *block = player->cursor.coefBlocks[k];
+    const std::uint8_t *data = player->cursor.data;
+    const std::int64_t lastWindowByte = std::int64_t(player->cursor.length) - 8;
     const std::int32_t qp = player->quantiser;
-    // Even quantisers reconstruct one below the odd rule.
-    const std::int32_t evenCorrection = (qp & 1) ? 0 : 1;
-    const bool weighted = !inter && player->weightMode == kWeightingOn;
+    const Dequantiser dq{qp, (qp & 1) ? 0 : 1, !inter && player->weightMode == kWeightingOn};
     std::int32_t p = inter ? 0 : 1;
     std::int32_t pos = player->cursor.bitPos;
-    Event e;
-    while (read_event(player, pos, e)) {
-        p += e.run;
-        if (p > 63) break;
-        std::int32_t rec = qp * (2 * e.magnitude + 1) - evenCorrection;
-        // Without a branch: the sign bit is a coin toss to the predictor.
-        const std::int32_t flip = -std::int32_t(e.negative);
-        rec = (rec ^ flip) - flip;
-        if (weighted) {
-            rec = (rec * kIntraWeights[p] + 6) >> 4;
-            if (rec < -2048) rec = -2048;
-            if (rec > 2047) rec = 2047;
+    for (;;) {
+        const std::uint32_t byte = std::uint32_t(pos) >> 3;
+        if (pos >= 0 && std::int64_t(byte) <= lastWindowByte) {
+            std::uint64_t window = load_be64(data + byte) << (pos & 7);
+            int used = 0;
+            // Events from the window while the longest one still fits in it.
+            while (used <= kWindowBits - kLongestEvent) {
+                const std::uint32_t entry = kTcoefFlat[window >> 52];
+                const int codeLength = int(entry & 15);
+                if (codeLength == 0) {
+                    player->cursor.bitPos = pos + used;
+                    return;
+                }
+                std::int32_t last, run, magnitude, negative;
+                if (entry & kEscapeFlag) {
+                    last = std::int32_t(window >> 56) & 1;
+                    run = std::int32_t(window >> 50) & 63;
+                    const std::int32_t l = std::int32_t(window >> 42) & 255;
+                    negative = l >> 7;
+                    magnitude = negative ? 256 - l : l;
+                    window <<= kLongestEvent;
+                    used += kLongestEvent;
+                } else {
+                    last = std::int32_t(entry >> 14) & 1;
+                    run = std::int32_t(entry >> 8) & 63;
+                    magnitude = std::int32_t(entry >> 4) & 15;
+                    negative = std::int32_t(window << codeLength >> 63);
+                    window <<= codeLength + 1;
+                    used += codeLength + 1;
+                }
+                p += run;
+                if (p <= 63) put_level(block, p, magnitude, negative, dq);
+                if (p > 63 || last) {
+                    player->cursor.bitPos = pos + used;
+                    return;
+                }
+                ++p;
+            }
+            pos += used;
+            continue;
         }
-        block[kZigzag[p]] = std::int16_t(rec);
-        if (e.last) break;
+        // Near the end of the unit: one event through the checked reads.
+        player->cursor.bitPos = pos;
+        Event e;
+        const bool found = read_event_checked(player, e);
+        pos = player->cursor.bitPos;
+        if (!found) return;
+        p += e.run;
+        if (p > 63) return;
+        put_level(block, p, e.magnitude, e.negative, dq);
+        if (e.last) return;
         ++p;
     }
-    player->cursor.bitPos = pos;
 }
 
 }  // namespace deco

@@ -1,6 +1,7 @@
 #include "video/macroblock_layer.h"
 
 #include <initializer_list>
+#include <type_traits>
 
 #include "video/motion_compensation.h"
 #include "video/reconstruct.h"
@@ -63,46 +64,55 @@ void store_vector(DecoPlayer *player, int row, int column, int slot, std::int32_
     player->motionVectors[1][slot][row + 1][column + 1] = add_vector_difference(dy, py);
 }
 
-void decode_vector_slot(DecoPlayer *player, int row, int column, int slot) {
-    const std::int32_t dx = read_mvd(player);
-    const std::int32_t dy = read_mvd(player);
+template <class Bits>
+void decode_vector_slot(DecoPlayer *player, Bits &bits, int row, int column, int slot) {
+    const std::int32_t dx = mvd_from(bits);
+    const std::int32_t dy = mvd_from(bits);
     store_vector(player, row, column, slot, dx, dy);
 }
 
 // Parses the header of the macroblock at (row, column) and returns its
-// coded-block pattern; *coded tells whether coefficients follow.
-std::int32_t parse_macroblock_header(DecoPlayer *player, int row, int column, bool *coded) {
+// coded-block pattern; *coded tells whether coefficients follow. Reading
+// InsideBits, stuffing ends the parse after the stuffing code with
+// *stuffed set, as the loop over stuffing may run to the end of the data.
+template <class Bits>
+std::int32_t parse_macroblock_header(DecoPlayer *player, Bits &bits, int row, int column, bool *coded,
+                                     bool *stuffed) {
     const bool interPicture = player->pictureType == 1;
     std::int32_t mcbpc;
     for (;;) {
         if (interPicture) {
-            if (show_bits(player, 1) != 0) {
-                skip_bits(player, 1);
+            const std::uint32_t cod = show(bits, 1);
+            skip(bits, 1);
+            if (cod != 0) {
                 player->motionVectors[0][0][row + 1][column + 1] = 0;
                 player->motionVectors[1][0][row + 1][column + 1] = 0;
                 player->mbTypes[row + 1][column + 1] = kInter;
                 *coded = false;
                 return 0;
             }
-            skip_bits(player, 1);
-            mcbpc = read_mcbpc_p(player);
+            mcbpc = mcbpc_p_from(bits);
         } else {
-            mcbpc = read_mcbpc_i(player);
+            mcbpc = mcbpc_i_from(bits);
         }
         // In inter pictures a fresh COD bit follows stuffing.
         if (mcbpc != kMcbpcStuffing) break;
+        if constexpr (std::is_same_v<Bits, InsideBits>) {
+            *stuffed = true;
+            return 0;
+        }
     }
-    const std::int32_t cbpy = read_cbpy(player);
+    const std::int32_t cbpy = cbpy_from(bits);
     const std::int32_t type = mcbpc & 7;
     const std::int32_t luma = is_intra(type) ? (cbpy ^ 15) : cbpy;
     const std::int32_t pattern = (mcbpc >> 4) | std::int32_t(std::uint32_t(luma) << 2);
 
     if (type == kInter || type == kInterQ) {
-        decode_vector_slot(player, row, column, 0);
+        decode_vector_slot(player, bits, row, column, 0);
     } else if (type == kInter4v) {
-        for (int slot = 1; slot <= 4; ++slot) decode_vector_slot(player, row, column, slot);
+        for (int slot = 1; slot <= 4; ++slot) decode_vector_slot(player, bits, row, column, slot);
     } else if (player->optionFlags[3] != 0) {
-        decode_vector_slot(player, row, column, 0);
+        decode_vector_slot(player, bits, row, column, 0);
     }
     player->mbTypes[row + 1][column + 1] = type;
     if (is_intra(type)) {
@@ -113,15 +123,45 @@ std::int32_t parse_macroblock_header(DecoPlayer *player, int row, int column, bo
     return pattern;
 }
 
-void transform_and_add(DecoPlayer *player, const KernelTable &kernels, int k, std::int32_t x, std::int32_t y, int inter) {
-    kernels.transform(player->cursor.coefBlocks[k]);
-    reconstruct_block(player, k, x, y, inter);
+// The longest header, COD, MCBPC, CBPY and four vectors (1 + 9 + 6 + 8 x 13
+// bits), and the eight bytes a look-ahead loads at its end.
+constexpr std::int32_t kLongestHeaderBytes = 15 + 8;
+
+// The header through a register-held position where the whole of the
+// longest one lies inside the unit; otherwise, and after stuffing, through
+// the checked reads.
+std::int32_t read_macroblock_header(DecoPlayer *player, int row, int column, bool *coded) {
+    const std::int32_t pos = player->cursor.bitPos;
+    if (pos >= 0 && (pos >> 3) + kLongestHeaderBytes <= player->cursor.length) {
+        InsideBits inside{player->cursor.data, pos};
+        bool stuffed = false;
+        const std::int32_t pattern = parse_macroblock_header(player, inside, row, column, coded, &stuffed);
+        player->cursor.bitPos = inside.pos;
+        if (!stuffed) return pattern;
+    }
+    CheckedBits checked{player};
+    bool stuffed = false;
+    return parse_macroblock_header(player, checked, row, column, coded, &stuffed);
 }
 
-void reconstruct_macroblock(DecoPlayer *player, const KernelTable &kernels, std::int32_t x, std::int32_t y, std::int32_t pattern) {
+// A macroblock that is its reference's pixels at the same place.
+bool is_plain_copy(const DecoPlayer *player, std::int32_t type, int r, int q, std::int32_t pattern) {
+    return pattern == 0 && (type == kInter || type == kInterQ) && player->motionVectors[0][0][r][q] == 0 &&
+           player->motionVectors[1][0][r][q] == 0;
+}
+
+// `mark` (or null) tells whether the target already holds the reference's
+// pixels of this macroblock, and is updated.
+void reconstruct_macroblock(DecoPlayer *player, const KernelTable &kernels, std::int32_t x, std::int32_t y,
+                            std::int32_t pattern, std::uint8_t *mark) {
     const std::int32_t type = player->mbTypes[y / 16 + 1][x / 16 + 1];
+    if (mark) {
+        const bool copy = is_plain_copy(player, type, y / 16 + 1, x / 16 + 1, pattern);
+        if (copy && *mark) return;
+        *mark = copy;
+    }
     if (is_intra(type)) {
-        for (int k = 0; k < 6; ++k) transform_and_add(player, kernels, k, x, y, 0);
+        for (int k = 0; k < 6; ++k) reconstruct_block(player, kernels, k, x, y, 0);
         return;
     }
     if (type == kInter || type == kInterQ) {
@@ -131,7 +171,7 @@ void reconstruct_macroblock(DecoPlayer *player, const KernelTable &kernels, std:
     }
     // Any other type (a pattern that is no code) adds its blocks unpredicted.
     for (int k = 0; k < 6; ++k) {
-        if (pattern & (1 << (5 - k))) transform_and_add(player, kernels, k, x, y, 1);
+        if (pattern & (1 << (5 - k))) reconstruct_block(player, kernels, k, x, y, 1);
     }
 }
 
@@ -146,8 +186,9 @@ void decode_coefficients(DecoPlayer *player, int row, int column, std::int32_t p
 
 }  // namespace
 
-void decode_macroblocks(DecoPlayer *player, const KernelTable &kernels) {
+void decode_macroblocks(DecoPlayer *player, const KernelTable &kernels, SamePixels *same) {
     write_guard_cells(player);
+    std::uint8_t *marks = same ? same_pixels_begin(same, player) : nullptr;
     const int mbw = player->mbCols;
     const int total = mbw * player->mbRows;
     const std::int32_t width = player->width;
@@ -155,6 +196,7 @@ void decode_macroblocks(DecoPlayer *player, const KernelTable &kernels) {
     // follows the next macroblock's header.
     bool pending = false;
     std::int32_t pendingX = 0, pendingY = 0, pendingPattern = 0;
+    std::uint8_t *pendingMark = nullptr;
 
     // The start-code check also runs once after the last macroblock, so a
     // unit whose data ends in a run of zeros is seen as cut off.
@@ -162,18 +204,20 @@ void decode_macroblocks(DecoPlayer *player, const KernelTable &kernels) {
         const int row = n / mbw;
         const int column = n % mbw;
         bool coded = false;
-        const std::int32_t pattern = parse_macroblock_header(player, row, column, &coded);
-        if (pending) reconstruct_macroblock(player, kernels, pendingX, pendingY, pendingPattern);
+        const std::int32_t pattern = read_macroblock_header(player, row, column, &coded);
+        if (pending) reconstruct_macroblock(player, kernels, pendingX, pendingY, pendingPattern, pendingMark);
         if (coded) decode_coefficients(player, row, column, pattern);
         // The last column sits at W - 16, also when W is no multiple of 16.
         pendingX = column == mbw - 1 ? width - 16 : 16 * column;
         pendingY = 16 * row;
         pendingPattern = pattern;
+        pendingMark = marks ? marks + n : nullptr;
         pending = true;
     }
     // The macroblock parsed last is reconstructed also when a start code or
     // the end of the data stopped the loop early, so no parsed data is lost.
-    if (pending) reconstruct_macroblock(player, kernels, pendingX, pendingY, pendingPattern);
+    if (pending) reconstruct_macroblock(player, kernels, pendingX, pendingY, pendingPattern, pendingMark);
+    if (same) same_pixels_end(same, player);
 }
 
 }  // namespace deco

@@ -1,6 +1,7 @@
 #pragma once
 #include "deco/deco.h"
 #include "dsp/kernel_types.h"
+#include "video/same_pixels.h"
 
 namespace deco {
 
@@ -8,7 +9,8 @@ namespace deco {
 // the picture, 0 left and right of it, type INTRA in every guard cell.
 void write_guard_cells(DecoPlayer *player);
 
-// Decodes every macroblock of the current picture into targetStore.
-void decode_macroblocks(DecoPlayer *player, const KernelTable &kernels);
+// Decodes every macroblock of the current picture into targetStore; with
+// `same`, copies that would not change the store are left out.
+void decode_macroblocks(DecoPlayer *player, const KernelTable &kernels, SamePixels *same = nullptr);
 
 }  // namespace deco

@@ -2,11 +2,12 @@
 #include <cstdint>
 
 #include "deco/deco.h"
+#include "dsp/kernel_types.h"
 
 namespace deco {
 
-// Stores (inter = 0) or adds (inter = 1) transformed block k of the
-// macroblock at luma (x, y) into targetStore, clamped to 0..253.
-void reconstruct_block(DecoPlayer *player, int k, std::int32_t x, std::int32_t y, int inter);
+// Transforms block k of the macroblock at luma (x, y) and stores it
+// (inter = 0) or adds it (inter = 1) into targetStore, clamped to 0..253.
+void reconstruct_block(DecoPlayer *player, const KernelTable &kernels, int k, std::int32_t x, std::int32_t y, int inter);
 
 }  // namespace deco

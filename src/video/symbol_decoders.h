@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "bitstream/bit_reader.h"
 #include "deco/deco.h"
 #include "video/code_tables.h"
 
@@ -22,8 +23,77 @@ std::int32_t read_mvd(DecoPlayer *player);
 // ESCAPE, -1 when the next nine bits are 0.
 std::int32_t read_tcoef(DecoPlayer *player);
 
+// Where the macroblock-layer decoders read: the channel's checked reader,
+// or a position in a stretch of the unit known to end at least 8 bytes
+// before the data does, read without checks and kept in a register.
+struct CheckedBits {
+    DecoPlayer *player;
+};
+struct InsideBits {
+    const std::uint8_t *data;
+    std::int32_t pos;
+};
+
+inline std::uint32_t show(const CheckedBits &b, int n) { return show_bits(b.player, n); }
+inline void skip(CheckedBits &b, int n) { skip_bits(b.player, n); }
+inline std::uint32_t show(const InsideBits &b, int n) {
+    return std::uint32_t((load_be64(b.data + (b.pos >> 3)) << (b.pos & 7)) >> (64 - n));
+}
+inline void skip(InsideBits &b, int n) { b.pos += n; }
+
+template <class Bits>
+inline std::int32_t take(Bits &b, const VlcEntry &entry) {
+    skip(b, entry.length);
+    return entry.value;
+}
+
+// Both MCBPC sets share stuffing (0000 0000 1) and a one-bit code 1; the
+// rest is looked up by the nine look-ahead bits shifted to the table's index.
+template <class Bits>
+inline std::int32_t mcbpc_from(Bits &b, const VlcEntry *table, int indexShift, std::int32_t oneBitValue) {
+    const std::uint32_t v = show(b, 9);
+    if (v == 1) {
+        skip(b, 9);
+        return kMcbpcStuffing;
+    }
+    if (v >= 256) {
+        skip(b, 1);
+        return oneBitValue;
+    }
+    return take(b, table[v >> indexShift]);
+}
+
+// The one-bit code is INTRA with no chroma coded.
+template <class Bits>
+inline std::int32_t mcbpc_i_from(Bits &b) { return mcbpc_from(b, kMcbpcIntraTable.data(), 3, 3); }
+// The one-bit code is INTER with no chroma coded.
+template <class Bits>
+inline std::int32_t mcbpc_p_from(Bits &b) { return mcbpc_from(b, kMcbpcInterTable.data(), 0, 0); }
+
+template <class Bits>
+inline std::int32_t cbpy_from(Bits &b) {
+    const std::uint32_t v = show(b, 6);
+    if (v >= 48) {
+        skip(b, 2);
+        return 0;
+    }
+    return take(b, kCbpyTable[v]);
+}
+
+template <class Bits>
+inline std::int32_t mvd_from(Bits &b) {
+    const std::uint32_t first = show(b, 1);
+    skip(b, 1);
+    if (first != 0) return 0;
+    const std::uint32_t v = show(b, 12);
+    if (v >= 512) return take(b, kMvdTableA[(v >> 8) - 2]);
+    if (v >= 128) return take(b, kMvdTableB[(v >> 2) - 32]);
+    // Patterns 0..4 are no code; they take the entries of 5..9.
+    return take(b, kMvdTableC[v >= 5 ? v - 5 : v]);
+}
+
 // The TCOEF code that begins the 12-bit look-ahead b, for 8 <= b < 4096.
-inline const VlcEntry &tcoef_entry(std::uint32_t b) {
+constexpr const VlcEntry &tcoef_entry(std::uint32_t b) {
     if (b >= 128) return kTcoefTableShort[(b >> 2) - 32];
     return kTcoefTableLong[b - 8];
 }

@@ -1,5 +1,6 @@
 // The import's G.721 coder: its decoder half against known outputs, the
-// encoder against its own decoder and against SoX's G.721 decoder.
+// encoder against its own decoder, the library's frame decoders and SoX's
+// G.721 decoder.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "audio/adpcm_decoder.h"
+#include "deco/deco.h"
+#include "dsp/dispatch.h"
 #include "g721.h"
 
 namespace {
@@ -124,6 +128,28 @@ TEST(G721Encoder, TracksTheDecoderExactlyAndReachesG721Quality) {
     double snr = snr_db(signal, decoded);
     std::printf("G.721 SNR on the test signal: %.2f dB\n", snr);
     EXPECT_GT(snr, 20.0);
+}
+
+// What the import writes is what a channel plays: the library's frame
+// decoders, the plain one and the one chosen for this processor, give the
+// encoder's own reconstruction sample for sample.
+TEST(G721Encoder, LibraryFrameDecodersGiveTheEncodersReconstruction) {
+    const std::vector<std::int16_t> signal = test_signal(32000, 9000);
+    const Coded c = encode(signal);
+    std::vector<deco::AdpcmFrameFn> kernels = {deco::adpcm_frame_c};
+    if (deco::AdpcmFrameFn simd = deco::adpcm_frame_simd(check_cpu_features())) kernels.push_back(simd);
+    for (std::size_t k = 0; k < kernels.size(); ++k) {
+        SCOPED_TRACE(k == 0 ? "C" : "SIMD");
+        deco::AdpcmState state;
+        deco::adpcm_reset(&state);
+        std::vector<std::int16_t> decoded;
+        for (std::size_t f = 0; f < c.bytes.size(); f += 160) {
+            std::uint8_t pcm[640];
+            deco::adpcm_decode_frame(&state, c.bytes.data() + f, pcm, kernels[k]);
+            for (int i = 0; i < 320; ++i) decoded.push_back(std::int16_t(pcm[2 * i] | (pcm[2 * i + 1] << 8)));
+        }
+        EXPECT_EQ(decoded, c.tracked);
+    }
 }
 
 void put_be32(std::FILE *f, std::uint32_t v) {

@@ -16,8 +16,12 @@
 #include <vector>
 
 #include "wall_layout.h"
+#include "y4m_reader.h"
 
 namespace {
+
+using deco_tool_test::read_y4m;
+using deco_tool_test::Y4m;
 
 struct Image {
     int width = 0, height = 0;
@@ -36,29 +40,8 @@ bool read_png(const char *path, Image &out) {
     return png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr) != 0;
 }
 
-struct Y4m {
-    int width = 0, height = 0;
-    std::vector<std::vector<unsigned char>> frames;
-};
-
-bool read_y4m(const char *path, Y4m &out) {
-    std::FILE *f = std::fopen(path, "rb");
-    if (!f) return false;
-    char line[1024];
-    bool ok = std::fgets(line, sizeof line, f) && std::strncmp(line, "YUV4MPEG2 ", 10) == 0;
-    for (char *t = ok ? std::strtok(line + 10, " \n") : nullptr; t; t = std::strtok(nullptr, " \n")) {
-        if (t[0] == 'W') out.width = std::atoi(t + 1);
-        if (t[0] == 'H') out.height = std::atoi(t + 1);
-    }
-    std::size_t size = static_cast<std::size_t>(out.width) * out.height * 3 / 2;
-    while (ok && std::fgets(line, sizeof line, f) && std::strncmp(line, "FRAME", 5) == 0) {
-        std::vector<unsigned char> frame(size);
-        if (std::fread(frame.data(), 1, size, f) != size) break;
-        out.frames.push_back(std::move(frame));
-    }
-    std::fclose(f);
-    return ok && !out.frames.empty();
-}
+// A Y4M file with at least one picture.
+bool read_pictures(const char *path, Y4m &out) { return read_y4m(path, out) && !out.frames.empty(); }
 
 double luma(const Image &im, int x, int y) {
     const unsigned char *p = &im.rgb[(static_cast<std::size_t>(y) * im.width + x) * 3];
@@ -94,7 +77,7 @@ int main(int argc, char **argv) {
     Y4m video;
     dtool::Grid grid;
     int tiles = std::atoi(argv[4]);
-    if (!read_png(argv[1], shot) || !read_y4m(argv[2], video) || !dtool::parse_grid(argv[5], grid)) {
+    if (!read_png(argv[1], shot) || !read_pictures(argv[2], video) || !dtool::parse_grid(argv[5], grid)) {
         std::fprintf(stderr, "cannot read the inputs\n");
         return 2;
     }

@@ -1,0 +1,26 @@
+// The last step of a coded block: the exact transform with the store or the
+// add of its result, clamped to 0..253.
+#pragma once
+#include <cstdint>
+
+#include "dsp/kernel_types.h"
+
+namespace deco {
+
+// The clamped output alone, from a transformed block; the 16-bit sum of
+// the add wraps before the clamp.
+void store_clamped(const std::int16_t *block, std::uint8_t *dst, std::int32_t stride);
+void add_clamped(const std::int16_t *block, std::uint8_t *dst, std::int32_t stride);
+
+// The plain C references: exact_idct, then the output above.
+void transform_store_c(std::int16_t *block, std::uint8_t *dst, std::int32_t stride);
+void transform_add_c(std::int16_t *block, std::uint8_t *dst, std::int32_t stride);
+// The same results with SSE2, the block kept in registers between the
+// transform and the output (x86 only).
+void transform_store_sse2(std::int16_t *block, std::uint8_t *dst, std::int32_t stride);
+void transform_add_sse2(std::int16_t *block, std::uint8_t *dst, std::int32_t stride);
+// And with AVX2 (x86-64 only).
+void transform_store_avx2(std::int16_t *block, std::uint8_t *dst, std::int32_t stride);
+void transform_add_avx2(std::int16_t *block, std::uint8_t *dst, std::int32_t stride);
+
+}  // namespace deco

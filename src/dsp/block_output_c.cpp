@@ -1,0 +1,42 @@
+#include "dsp/block_output.h"
+
+#include "dsp/exact_idct.h"
+
+namespace deco {
+
+namespace {
+
+constexpr std::int16_t kPixelMax = 253;
+
+// Written on 16-bit values with separate pointers, so the compiler turns
+// each row into a few vector instructions.
+inline std::uint8_t clamp_pixel(std::int16_t v) {
+    const std::int16_t low = v < 0 ? std::int16_t(0) : v;
+    return std::uint8_t(low > kPixelMax ? kPixelMax : low);
+}
+
+}  // namespace
+
+void store_clamped(const std::int16_t *__restrict block, std::uint8_t *__restrict dst, std::int32_t stride) {
+    for (int r = 0; r < 8; ++r, dst += stride, block += 8) {
+        for (int c = 0; c < 8; ++c) dst[c] = clamp_pixel(block[c]);
+    }
+}
+
+void add_clamped(const std::int16_t *__restrict block, std::uint8_t *__restrict dst, std::int32_t stride) {
+    for (int r = 0; r < 8; ++r, dst += stride, block += 8) {
+        for (int c = 0; c < 8; ++c) dst[c] = clamp_pixel(std::int16_t(block[c] + dst[c]));
+    }
+}
+
+void transform_store_c(std::int16_t *block, std::uint8_t *dst, std::int32_t stride) {
+    exact_idct(block);
+    store_clamped(block, dst, stride);
+}
+
+void transform_add_c(std::int16_t *block, std::uint8_t *dst, std::int32_t stride) {
+    exact_idct(block);
+    add_clamped(block, dst, stride);
+}
+
+}  // namespace deco

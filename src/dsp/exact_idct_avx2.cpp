@@ -1,0 +1,88 @@
+// The integer transform with AVX2: bit-exact with exact_idct. The SSE2
+// version's arithmetic with all eight lines of a pass in one 256-bit
+// register (lines 0..3 in the low half, 4..7 in the high half), so each
+// pass takes half the multiplies and sums.
+#include <immintrin.h>
+
+#include "dsp/block_output.h"
+#include "dsp/exact_idct.h"
+#include "dsp/exact_idct_x86_parts.h"
+
+namespace deco {
+
+namespace {
+
+inline __m256i pair(int a, int b) {
+    return _mm256_set1_epi32(std::int32_t(std::uint32_t(std::uint16_t(a)) | std::uint32_t(std::uint16_t(b)) << 16));
+}
+
+// Elements i of lines 0..7 interleaved with elements j, as 16-bit pairs.
+inline __m256i pairs_of(__m128i i, __m128i j) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi16(i, j)), _mm_unpackhi_epi16(i, j), 1);
+}
+
+// Transforms the eight lines whose element i is held in v[i], lane by lane.
+template <int Rounding, int Shift, int Bias>
+inline void lines(__m128i v[8]) {
+    const __m256i x04 = pairs_of(v[0], v[4]), x26 = pairs_of(v[2], v[6]);
+    const __m256i x13 = pairs_of(v[1], v[3]), x57 = pairs_of(v[5], v[7]);
+    const __m256i r = _mm256_set1_epi32(Rounding << 14);
+    const __m256i e0 = _mm256_add_epi32(_mm256_madd_epi16(x04, pair(16384, 16384)), r);
+    const __m256i e1 = _mm256_add_epi32(_mm256_madd_epi16(x04, pair(16384, -16384)), r);
+    const __m256i f0 = _mm256_madd_epi16(x26, pair(21407, 8867));
+    const __m256i f1 = _mm256_madd_epi16(x26, pair(8867, -21407));
+    const __m256i a0 = _mm256_add_epi32(e0, f0), a3 = _mm256_sub_epi32(e0, f0);
+    const __m256i a1 = _mm256_add_epi32(e1, f1), a2 = _mm256_sub_epi32(e1, f1);
+    const __m256i b0 = _mm256_add_epi32(_mm256_madd_epi16(x13, pair(22725, 19266)), _mm256_madd_epi16(x57, pair(12873, 4520)));
+    const __m256i b1 = _mm256_add_epi32(_mm256_madd_epi16(x13, pair(19266, -4520)), _mm256_madd_epi16(x57, pair(-22725, -12873)));
+    const __m256i b2 = _mm256_add_epi32(_mm256_madd_epi16(x13, pair(12873, -22725)), _mm256_madd_epi16(x57, pair(4520, 19266)));
+    const __m256i b3 = _mm256_add_epi32(_mm256_madd_epi16(x13, pair(4520, -12873)), _mm256_madd_epi16(x57, pair(19266, -22725)));
+    const __m256i s[8] = {_mm256_add_epi32(a0, b0), _mm256_add_epi32(a1, b1), _mm256_add_epi32(a2, b2),
+                          _mm256_add_epi32(a3, b3), _mm256_sub_epi32(a3, b3), _mm256_sub_epi32(a2, b2),
+                          _mm256_sub_epi32(a1, b1), _mm256_sub_epi32(a0, b0)};
+    const __m256i bias = _mm256_set1_epi32(Bias);
+    __m256i low[8];
+    for (int i = 0; i < 8; ++i) {
+        // Keeps the low 16 bits of each 32-bit lane, as the plain version's store does.
+        const __m256i shifted = _mm256_srai_epi32(_mm256_add_epi32(s[i], bias), Shift);
+        low[i] = _mm256_srai_epi32(_mm256_slli_epi32(shifted, 16), 16);
+    }
+    for (int i = 0; i < 8; i += 2) {
+        // Packed per half: lines 0..3 of i, of i + 1, 4..7 of i, of i + 1.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(low[i], low[i + 1]), 0xD8);
+        v[i] = _mm256_castsi256_si128(packed);
+        v[i + 1] = _mm256_extracti128_si256(packed, 1);
+    }
+}
+
+inline void transform_rows(const std::int16_t *block, __m128i v[8]) {
+    if (load_rows(block, v)) return;
+    lines<0, 11, 1024>(v);
+    transpose(v);
+    lines<32, 20, 0>(v);
+    transpose(v);
+}
+
+}  // namespace
+
+void exact_idct_avx2(std::int16_t *block) {
+    __m128i v[8];
+    transform_rows(block, v);
+    put_rows(v, block);
+}
+
+void transform_store_avx2(std::int16_t *block, std::uint8_t *dst, std::int32_t stride) {
+    __m128i v[8];
+    transform_rows(block, v);
+    put_rows(v, block);
+    store_rows_clamped(v, dst, stride);
+}
+
+void transform_add_avx2(std::int16_t *block, std::uint8_t *dst, std::int32_t stride) {
+    __m128i v[8];
+    transform_rows(block, v);
+    put_rows(v, block);
+    add_rows_clamped(v, dst, stride);
+}
+
+}  // namespace deco

@@ -1,0 +1,73 @@
+// The parts of the x86 versions of the exact transform that do not depend
+// on the vector width: loading with the flat-block shortcut, the transpose
+// and the clamped output of eight rows of 16-bit values. Internal linkage,
+// so that each file keeps the copy built with its own instruction set.
+#pragma once
+#include <emmintrin.h>
+
+#include <cstdint>
+
+namespace deco {
+
+namespace {
+
+// Loads the block's rows into v; true when only its first coefficient is
+// set, and v then already holds the flat result.
+inline bool load_rows(const std::int16_t *block, __m128i v[8]) {
+    for (int i = 0; i < 8; ++i) v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 8 * i));
+    const __m128i ac = _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_slli_si128(_mm_srli_si128(v[0], 2), 2), v[1]),
+                                                 _mm_or_si128(v[2], v[3])),
+                                    _mm_or_si128(_mm_or_si128(v[4], v[5]), _mm_or_si128(v[6], v[7])));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(ac, _mm_setzero_si128())) != 0xFFFF) return false;
+    const std::int16_t flat = std::int16_t((std::int16_t(block[0] * 8) + 32) >> 6);
+    for (int i = 0; i < 8; ++i) v[i] = _mm_set1_epi16(flat);
+    return true;
+}
+
+inline void transpose(__m128i v[8]) {
+    const __m128i a0 = _mm_unpacklo_epi16(v[0], v[1]), a1 = _mm_unpackhi_epi16(v[0], v[1]);
+    const __m128i a2 = _mm_unpacklo_epi16(v[2], v[3]), a3 = _mm_unpackhi_epi16(v[2], v[3]);
+    const __m128i a4 = _mm_unpacklo_epi16(v[4], v[5]), a5 = _mm_unpackhi_epi16(v[4], v[5]);
+    const __m128i a6 = _mm_unpacklo_epi16(v[6], v[7]), a7 = _mm_unpackhi_epi16(v[6], v[7]);
+    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+    const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+    const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+    const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+    v[0] = _mm_unpacklo_epi64(b0, b4);
+    v[1] = _mm_unpackhi_epi64(b0, b4);
+    v[2] = _mm_unpacklo_epi64(b1, b5);
+    v[3] = _mm_unpackhi_epi64(b1, b5);
+    v[4] = _mm_unpacklo_epi64(b2, b6);
+    v[5] = _mm_unpackhi_epi64(b2, b6);
+    v[6] = _mm_unpacklo_epi64(b3, b7);
+    v[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+inline void put_rows(const __m128i v[8], std::int16_t *block) {
+    for (int i = 0; i < 8; ++i) _mm_storeu_si128(reinterpret_cast<__m128i *>(block + 8 * i), v[i]);
+}
+
+inline __m128i clamp_253(__m128i v) {
+    return _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), _mm_set1_epi16(253));
+}
+
+inline void store_rows_clamped(const __m128i v[8], std::uint8_t *dst, std::int32_t stride) {
+    for (int i = 0; i < 8; ++i, dst += stride) {
+        const __m128i pixels = clamp_253(v[i]);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(dst), _mm_packus_epi16(pixels, pixels));
+    }
+}
+
+inline void add_rows_clamped(const __m128i v[8], std::uint8_t *dst, std::int32_t stride) {
+    const __m128i zero = _mm_setzero_si128();
+    for (int i = 0; i < 8; ++i, dst += stride) {
+        const __m128i pixels = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(dst)), zero);
+        // The 16-bit sum wraps, as the plain version's does.
+        const __m128i sum = clamp_253(_mm_add_epi16(v[i], pixels));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(dst), _mm_packus_epi16(sum, sum));
+    }
+}
+
+}  // namespace
+
+}  // namespace deco

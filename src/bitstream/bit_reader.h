@@ -30,8 +30,18 @@ inline std::uint32_t load_be32(const std::uint8_t *p) {
 }
 
 // The eight bytes at p as one big-endian word.
+// One load and one byte swap rather than two of each.
 inline std::uint64_t load_be64(const std::uint8_t *p) {
-    return std::uint64_t(load_be32(p)) << 32 | load_be32(p + 4);
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) {
+#if defined(_MSC_VER) && !defined(__clang__)
+        word = _byteswap_uint64(word);
+#else
+        word = __builtin_bswap64(word);
+#endif
+    }
+    return word;
 }
 
 // The next n bits (1 <= n <= 25) as an unsigned value, without advancing.

@@ -117,12 +117,12 @@ struct Dequantiser {
     bool weighted;
 };
 
-// Writes the level of one event at scan position p.
-inline void put_level(std::int16_t *block, std::int32_t p, std::int32_t magnitude, std::int32_t negative,
+// Writes the level of one event at scan position p; flip is -1 for a
+// negative level, else 0.
+inline void put_level(std::int16_t *block, std::int32_t p, std::int32_t magnitude, std::int32_t flip,
                       const Dequantiser &dq) {
     std::int32_t rec = dq.qp * (2 * magnitude + 1) - dq.evenCorrection;
     // Without a branch: the sign bit is a coin toss to the predictor.
-    const std::int32_t flip = -negative;
     rec = (rec ^ flip) - flip;
     if (dq.weighted) {
         rec = (rec * kIntraWeights[p] + 6) >> 4;
@@ -160,25 +160,25 @@ void decode_block_coefs(DecoPlayer *player, int k, int inter) {
                     player->cursor.bitPos = pos + used;
                     return;
                 }
-                std::int32_t last, run, magnitude, negative;
+                std::int32_t last, run, magnitude, flip;
                 if (entry & kEscapeFlag) {
                     last = std::int32_t(window >> 56) & 1;
                     run = std::int32_t(window >> 50) & 63;
                     const std::int32_t l = std::int32_t(window >> 42) & 255;
-                    negative = l >> 7;
-                    magnitude = negative ? 256 - l : l;
+                    flip = -(l >> 7);
+                    magnitude = flip ? 256 - l : l;
                     window <<= kLongestEvent;
                     used += kLongestEvent;
                 } else {
                     last = std::int32_t(entry >> 14) & 1;
                     run = std::int32_t(entry >> 8) & 63;
                     magnitude = std::int32_t(entry >> 4) & 15;
-                    negative = std::int32_t(window << codeLength >> 63);
+                    flip = std::int32_t(std::int64_t(window << codeLength) >> 63);
                     window <<= codeLength + 1;
                     used += codeLength + 1;
                 }
                 p += run;
-                if (p <= 63) put_level(block, p, magnitude, negative, dq);
+                if (p <= 63) put_level(block, p, magnitude, flip, dq);
                 if (p > 63 || last) {
                     player->cursor.bitPos = pos + used;
                     return;
@@ -196,7 +196,7 @@ void decode_block_coefs(DecoPlayer *player, int k, int inter) {
         if (!found) return;
         p += e.run;
         if (p > 63) return;
-        put_level(block, p, e.magnitude, e.negative, dq);
+        put_level(block, p, e.magnitude, -std::int32_t(e.negative), dq);
         if (e.last) return;
         ++p;
     }

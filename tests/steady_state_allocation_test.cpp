@@ -70,7 +70,7 @@ TEST_F(SteadyStateAllocation, PutStreamDataAndGetPictureAllocateNothing) {
         }
         EXPECT_GT(pictures, 0);
         EXPECT_EQ(heapCalls, 0);
-        EXPECT_EQ(newCalls, 0);
+        if (deco_test::operator_new_counted()) EXPECT_EQ(newCalls, 0);
         if (c.played) Deco_StopAudio(channel);
         Deco_DeletePlayer(channel);
     }

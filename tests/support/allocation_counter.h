@@ -7,5 +7,7 @@ namespace deco_test {
 
 // operator new calls made on this thread since it started.
 long allocations_on_this_thread();
+// False in sanitizer builds, whose runtime keeps operator new to itself.
+bool operator_new_counted();
 
 }  // namespace deco_test

@@ -70,7 +70,9 @@ TEST_F(SteadyStateAllocation, PutStreamDataAndGetPictureAllocateNothing) {
         }
         EXPECT_GT(pictures, 0);
         EXPECT_EQ(heapCalls, 0);
-        if (deco_test::operator_new_counted()) EXPECT_EQ(newCalls, 0);
+        if (deco_test::operator_new_counted()) {
+            EXPECT_EQ(newCalls, 0);
+        }
         if (c.played) Deco_StopAudio(channel);
         Deco_DeletePlayer(channel);
     }

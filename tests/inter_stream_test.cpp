@@ -338,13 +338,16 @@ Picture intra_picture(const Geometry &g) {
     return picture;
 }
 
+// The next of a reproducible sequence of numbers 0 .. range - 1.
+int next_below(std::uint32_t &seed, int range) {
+    seed = seed * 1664525u + 1013904223u;
+    return int((seed >> 8) % std::uint32_t(range));
+}
+
 // A reproducible mix of every kind of macroblock, vectors over the whole
 // range and residuals that reach both ends of the clamp.
 Picture mixed_inter_picture(const Geometry &g, std::uint32_t seed) {
-    auto next = [&seed](int range) {
-        seed = seed * 1664525u + 1013904223u;
-        return int((seed >> 8) % std::uint32_t(range));
-    };
+    auto next = [&seed](int range) { return next_below(seed, range); };
     Picture picture;
     picture.inter = true;
     for (int n = 0; n < g.mbCols * g.mbRows; ++n) {
@@ -415,10 +418,7 @@ Picture chosen_inter_picture() {
 // A still scene: mostly macroblocks copied unchanged (not coded, or coded
 // with a zero vector and no blocks), a few with vectors or residuals.
 Picture still_picture(const Geometry &g, std::uint32_t seed) {
-    auto next = [&seed](int range) {
-        seed = seed * 1664525u + 1013904223u;
-        return int((seed >> 8) % std::uint32_t(range));
-    };
+    auto next = [&seed](int range) { return next_below(seed, range); };
     Picture picture;
     picture.inter = true;
     for (int n = 0; n < g.mbCols * g.mbRows; ++n) {

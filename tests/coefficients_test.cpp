@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "support/bit_writer.h"
@@ -205,13 +206,68 @@ TEST_F(CoefficientTest, IntraDcValues) {
     const Case cases[] = {{255, 1024}, {128, 1024}, {1, 8}, {0, 0}, {254, 2032}};
     for (const Case &c : cases) {
         BitWriter w;
-        w.byte(std::uint8_t(c.d)).byte(0xFF);
+        for (int k = 0; k < 6; ++k) w.byte(std::uint8_t(k == 4 ? c.d : 2));
+        w.byte(0xFF);
         deco_test::load_bits(player_, w);
-        deco::clear_blocks(player_);
-        deco::read_intra_dc(player_, 4);
-        EXPECT_EQ(player_->cursor.bitPos, 8);
+        deco::decode_macroblock_coefs(player_, 0, true);
+        EXPECT_EQ(player_->cursor.bitPos, 48);
         EXPECT_EQ(player_->cursor.coefBlocks[4][0], c.value) << c.d;
         for (int i = 1; i < 64; ++i) EXPECT_EQ(player_->cursor.coefBlocks[4][i], 0);
+        EXPECT_EQ(player_->cursor.coefBlocks[5][0], 16);
+    }
+}
+
+// A whole macroblock, intra with and without weighting and inter, in a unit
+// cut after each byte: the blocks, the position and the end flag are those
+// of reading it block by block with the checked reads for INTRADC.
+TEST_F(CoefficientTest, MacroblockReadsAsItsBlocksOneByOne) {
+    const int pattern = 0x2D;  // blocks 0, 2, 3 and 5 coded
+    for (const bool intra : {true, false}) {
+        BitWriter w;
+        for (int k = 0; k < 6; ++k) {
+            if (intra) w.byte(std::uint8_t(40 * k + 3));
+            if (!(pattern & (1 << (5 - k)))) continue;
+            w.code("110 1").code("1111 0");  // RUN 1 |LEVEL| 1, -; RUN 0 |LEVEL| 2, +
+            escape(w, 0, 3, 200);
+            w.code("0111 1");  // LAST 1 RUN 0 |LEVEL| 1, -
+        }
+        for (int i = 0; i < 8; ++i) w.byte(0x5A);
+        const std::int32_t whole = std::int32_t(w.bytes().size());
+        for (const int weightMode : {0, 1}) {
+            for (std::int32_t length = 0; length <= whole; ++length) {
+                SCOPED_TRACE("intra " + std::to_string(intra) + ", weighting " + std::to_string(weightMode) +
+                             ", length " + std::to_string(length));
+                deco_test::load_bits(player_, w);
+                player_->quantiser = 6;
+                player_->weightMode = weightMode;
+                player_->cursor.length = length;
+                deco::clear_blocks(player_);
+                std::int16_t expected[6][64];
+                for (int k = 0; k < 6; ++k) {
+                    if (intra) {
+                        int d = int(deco::get_bits(player_, 8));
+                        if (d == 255) d = 128;
+                        player_->cursor.coefBlocks[k][0] = std::int16_t(8 * d);
+                    }
+                    if (pattern & (1 << (5 - k))) deco::decode_block_coefs(player_, k, intra ? 0 : 1);
+                    std::memcpy(expected[k], player_->cursor.coefBlocks[k], sizeof expected[k]);
+                }
+                const std::int32_t expectedPos = player_->cursor.bitPos;
+                const std::int32_t expectedEnd = player_->endOfData;
+
+                player_->cursor.bitPos = 0;
+                player_->endOfData = 0;
+                for (int i = 0; i < 64; ++i) player_->cursor.coefBlocks[1][i] = 77;
+                deco::decode_macroblock_coefs(player_, pattern, intra);
+                EXPECT_EQ(player_->cursor.bitPos, expectedPos);
+                EXPECT_EQ(player_->endOfData, expectedEnd);
+                for (int k = 0; k < 6; ++k) {
+                    for (int i = 0; i < 64; ++i) {
+                        EXPECT_EQ(player_->cursor.coefBlocks[k][i], expected[k][i]) << "block " << k << " index " << i;
+                    }
+                }
+            }
+        }
     }
 }
 

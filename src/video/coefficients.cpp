@@ -45,13 +45,6 @@ void clear_blocks(DecoPlayer *player) {
     std::memset(player->cursor.coefBlocks, 0, 6 * sizeof player->cursor.coefBlocks[0]);
 }
 
-void read_intra_dc(DecoPlayer *player, int k) {
-    std::int32_t d = std::int32_t(get_bits(player, 8));
-    // 255 is not sent by H.263 encoders; it stands for the mid value.
-    if (d == 255) d = 128;
-    player->cursor.coefBlocks[k][0] = std::int16_t(8 * d);
-}
-
 namespace {
 
 struct Event {
@@ -82,108 +75,156 @@ bool read_event_checked(DecoPlayer *player, Event &e) {
     return true;
 }
 
-// One entry per 12-bit look-ahead, 8 KB: the code's length in bits 0..3
-// (0: no code), |LEVEL| in bits 4..7, RUN in bits 8..13, LAST in bit 14,
-// ESCAPE in bit 15.
-constexpr std::uint16_t kEscapeFlag = 0x8000;
+// The reconstruction of a level before any weighting: QP x (2 |LEVEL| + 1),
+// one less for an even QP, with the level's sign; flip is -1 for a
+// negative level, else 0, and applied without a branch, as the sign bit is
+// a coin toss to the predictor.
+constexpr std::int32_t reconstruct_level(std::int32_t qp, std::int32_t magnitude, std::int32_t flip) {
+    const std::int32_t rec = qp * (2 * magnitude + 1) - ((qp & 1) ? 0 : 1);
+    return (rec ^ flip) - flip;
+}
 
-constexpr std::array<std::uint16_t, 4096> kTcoefFlat = [] {
-    std::array<std::uint16_t, 4096> table{};
-    for (std::uint32_t b = 8; b < 4096; ++b) {
-        const VlcEntry &entry = tcoef_entry(b);
-        if (entry.value == kTcoefEscape) {
-            table[b] = std::uint16_t(kEscapeFlag | entry.length);
-            continue;
-        }
-        const std::uint32_t last = std::uint32_t(entry.value) >> 12;
-        const std::uint32_t run = (std::uint32_t(entry.value) >> 4) & 0xFF;
-        const std::uint32_t level = std::uint32_t(entry.value) & 15;
-        table[b] = std::uint16_t(last << 14 | run << 8 | level << 4 | std::uint32_t(entry.length));
+// The unsigned reconstruction of the levels a TCOEF code can give, for
+// each quantiser, so that an event costs a load instead of a product.
+constexpr std::array<std::array<std::int16_t, 16>, 32> kLevelMagnitudes = [] {
+    std::array<std::array<std::int16_t, 16>, 32> table{};
+    for (int qp = 0; qp < 32; ++qp) {
+        for (int m = 0; m < 16; ++m) table[qp][m] = std::int16_t(reconstruct_level(qp, m, 0));
     }
     return table;
 }();
 
-static_assert(kTcoefFlat[7] == 0 && (kTcoefFlat[0x800] & 15) == 2 && kTcoefFlat[0x060] == (kEscapeFlag | 7));
+static_assert(kLevelMagnitudes[5][1] == 15 && kLevelMagnitudes[4][1] == 11 && kLevelMagnitudes[0][3] == -1);
+
+// Two tables with one entry per 12-bit look-ahead. The first, 8 KB, holds
+// what the next lookup waits for: the bits the event takes with its sign
+// bit in bits 0..5, so that the window's shift needs no mask, RUN + 1 in
+// bits 6..11, LAST in bit 12, and in bit 13 a flag for ESCAPE and for no
+// code (whose entries are the flag alone). The second, 4 KB, holds |LEVEL|.
+constexpr std::uint32_t kLastFlag = 1u << 12;
+constexpr std::uint32_t kNotEventFlag = 1u << 13;
+
+constexpr std::array<std::uint16_t, 4096> kTcoefEvents = [] {
+    std::array<std::uint16_t, 4096> table{};
+    for (std::uint32_t b = 0; b < 4096; ++b) {
+        if (b < 8) {
+            table[b] = std::uint16_t(kNotEventFlag);
+            continue;
+        }
+        const VlcEntry &entry = tcoef_entry(b);
+        if (entry.value == kTcoefEscape) {
+            table[b] = std::uint16_t(kNotEventFlag | kLastFlag);
+            continue;
+        }
+        const std::uint32_t last = std::uint32_t(entry.value) >> 12;
+        const std::uint32_t run = (std::uint32_t(entry.value) >> 4) & 0xFF;
+        table[b] = std::uint16_t(last * kLastFlag | (run + 1) << 6 | std::uint32_t(entry.length + 1));
+    }
+    return table;
+}();
+
+constexpr std::array<std::uint8_t, 4096> kTcoefMagnitudes = [] {
+    std::array<std::uint8_t, 4096> table{};
+    for (std::uint32_t b = 8; b < 4096; ++b) {
+        const VlcEntry &entry = tcoef_entry(b);
+        if (entry.value != kTcoefEscape) table[b] = std::uint8_t(entry.value & 15);
+    }
+    return table;
+}();
+
+constexpr std::uint32_t kEscapeEntry = kNotEventFlag | kLastFlag;
+
+static_assert(kTcoefEvents[7] == kNotEventFlag && kTcoefEvents[0x800] == (1 << 6 | 3) &&
+              kTcoefMagnitudes[0x800] == 1 && kTcoefEvents[0x060] == kEscapeEntry);
+
+// Scan position + 1 to raster index: an event's place is selected by the
+// count of scan positions passed with it.
+constexpr std::array<std::uint8_t, 65> kZigzagAfter = [] {
+    std::array<std::uint8_t, 65> table{};
+    for (int p = 0; p < 64; ++p) table[p + 1] = kZigzag[p];
+    return table;
+}();
 
 // Bits an event takes at most: ESCAPE, LAST, RUN and an 8-bit LEVEL.
 constexpr int kLongestEvent = 22;
 // Valid bits of a window loaded at a byte and shifted to the bit: 64 - 7.
 constexpr int kWindowBits = 57;
 
-// The inverse quantisation of a picture's blocks.
-struct Dequantiser {
-    std::int32_t qp;
-    std::int32_t evenCorrection;  // even quantisers reconstruct one below the odd rule
-    bool weighted;
-};
-
-// Writes the level of one event at scan position p; flip is -1 for a
-// negative level, else 0.
-inline void put_level(std::int16_t *block, std::int32_t p, std::int32_t magnitude, std::int32_t flip,
-                      const Dequantiser &dq) {
-    std::int32_t rec = dq.qp * (2 * magnitude + 1) - dq.evenCorrection;
-    // Without a branch: the sign bit is a coin toss to the predictor.
-    rec = (rec ^ flip) - flip;
-    if (dq.weighted) {
-        rec = (rec * kIntraWeights[p] + 6) >> 4;
+// Writes the reconstruction of the event that ends the first `after` scan
+// positions; in the intra blocks of a weighted picture it is weighted.
+template <bool kWeighted>
+inline void put_level(std::int16_t *block, std::int32_t after, std::int32_t rec) {
+    if constexpr (kWeighted) {
+        rec = (rec * kIntraWeights[after - 1] + 6) >> 4;
         if (rec < -2048) rec = -2048;
         if (rec > 2047) rec = 2047;
     }
-    block[kZigzag[p]] = std::int16_t(rec);
+    block[kZigzagAfter[after]] = std::int16_t(rec);
 }
 
-}  // namespace
+// What the blocks of one macroblock are read with.
+struct BlockReader {
+    const std::uint8_t *data;
+    std::int64_t lastWindowByte;  // the last byte a window may be loaded at
+    std::int32_t qp;
+    const std::int16_t *magnitudes;  // the quantiser's row of kLevelMagnitudes
+};
 
-// The events are read from a 64-bit window that holds several of them; a
+BlockReader block_reader(const DecoPlayer *player) {
+    const std::int32_t qp = player->quantiser & 31;
+    return {player->cursor.data, std::int64_t(player->cursor.length) - 8, qp,
+            kLevelMagnitudes[std::size_t(qp)].data()};
+}
+
+// The events of one block from bit position pos; returns the position
+// after them. They are read from a 64-bit window that holds several; a
 // window is only loaded where its eight bytes lie inside the unit, so no
 // read in it can reach the end of the data. Elsewhere, and at a negative
 // position, an event goes through the checked reads, so the end-of-data
-// value and flag come out as they do there.
-void decode_block_coefs(DecoPlayer *player, int k, int inter) {
-    std::int16_t *block = player->cursor.coefBlocks[k];
-    const std::uint8_t *data = player->cursor.data;
-    const std::int64_t lastWindowByte = std::int64_t(player->cursor.length) - 8;
-    const std::int32_t qp = player->quantiser;
-    const Dequantiser dq{qp, (qp & 1) ? 0 : 1, !inter && player->weightMode == kWeightingOn};
-    std::int32_t p = inter ? 0 : 1;
-    std::int32_t pos = player->cursor.bitPos;
+// value and flag come out as they do there. `after` starts at the first
+// scan position the events may fill.
+template <bool kWeighted>
+[[gnu::always_inline]] inline std::int32_t decode_events(DecoPlayer *player, const BlockReader &reader,
+                                                         std::int16_t *block, std::int32_t after,
+                                                         std::int32_t pos) {
     for (;;) {
         const std::uint32_t byte = std::uint32_t(pos) >> 3;
-        if (pos >= 0 && std::int64_t(byte) <= lastWindowByte) {
-            std::uint64_t window = load_be64(data + byte) << (pos & 7);
+        if (pos >= 0 && std::int64_t(byte) <= reader.lastWindowByte) {
+            std::uint64_t window = load_be64(reader.data + byte) << (pos & 7);
             int used = 0;
             // Events from the window while the longest one still fits in it.
             while (used <= kWindowBits - kLongestEvent) {
-                const std::uint32_t entry = kTcoefFlat[window >> 52];
-                const int codeLength = int(entry & 15);
-                if (codeLength == 0) {
-                    player->cursor.bitPos = pos + used;
-                    return;
-                }
-                std::int32_t last, run, magnitude, flip;
-                if (entry & kEscapeFlag) {
-                    last = std::int32_t(window >> 56) & 1;
-                    run = std::int32_t(window >> 50) & 63;
-                    const std::int32_t l = std::int32_t(window >> 42) & 255;
-                    flip = -(l >> 7);
-                    magnitude = flip ? 256 - l : l;
+                const std::uint32_t lookahead = std::uint32_t(window >> 52);
+                const std::uint32_t entry = kTcoefEvents[lookahead];
+                std::int32_t rec;
+                bool last;
+                if (!(entry & kNotEventFlag)) {
+                    // The count is at most 22, so masks of 31 and 63 give
+                    // the same; the shift of the window, which the next
+                    // lookup waits for, uses 63, which x86 shifts apply
+                    // themselves, and the rest 31, which keeps the two apart.
+                    const std::uint32_t bits = entry & 31;
+                    // The sign bit is the event's last bit.
+                    const auto flip = std::int32_t(std::int64_t(window << (bits - 1)) >> 63);
+                    rec = (reader.magnitudes[kTcoefMagnitudes[lookahead]] ^ flip) - flip;
+                    after += std::int32_t(entry >> 6) & 63;
+                    last = (entry & kLastFlag) != 0;
+                    window <<= entry & 63;
+                    used += int(bits);
+                } else if (entry == kEscapeEntry) {
+                    // 0000011, LAST, RUN in 6 bits, LEVEL in 8 bits.
+                    const auto level8 = std::int32_t(window >> 42) & 255;
+                    rec = reconstruct_level(reader.qp, (level8 >> 7) ? 256 - level8 : level8, -(level8 >> 7));
+                    after += (std::int32_t(window >> 50) & 63) + 1;
+                    last = ((window >> 56) & 1) != 0;
                     window <<= kLongestEvent;
                     used += kLongestEvent;
                 } else {
-                    last = std::int32_t(entry >> 14) & 1;
-                    run = std::int32_t(entry >> 8) & 63;
-                    magnitude = std::int32_t(entry >> 4) & 15;
-                    flip = std::int32_t(std::int64_t(window << codeLength) >> 63);
-                    window <<= codeLength + 1;
-                    used += codeLength + 1;
+                    return pos + used;
                 }
-                p += run;
-                if (p <= 63) put_level(block, p, magnitude, flip, dq);
-                if (p > 63 || last) {
-                    player->cursor.bitPos = pos + used;
-                    return;
-                }
-                ++p;
+                if (after > 64) return pos + used;
+                put_level<kWeighted>(block, after, rec);
+                if (last) return pos + used;
             }
             pos += used;
             continue;
@@ -193,12 +234,66 @@ void decode_block_coefs(DecoPlayer *player, int k, int inter) {
         Event e;
         const bool found = read_event_checked(player, e);
         pos = player->cursor.bitPos;
-        if (!found) return;
-        p += e.run;
-        if (p > 63) return;
-        put_level(block, p, e.magnitude, -std::int32_t(e.negative), dq);
-        if (e.last) return;
-        ++p;
+        if (!found) return pos;
+        after += e.run + 1;
+        if (after > 64) return pos;
+        put_level<kWeighted>(block, after, reconstruct_level(reader.qp, e.magnitude, -std::int32_t(e.negative)));
+        if (e.last) return pos;
+    }
+}
+
+// INTRADC at pos; returns the position after it.
+inline std::int32_t read_dc_at(DecoPlayer *player, const BlockReader &reader, std::int16_t *block,
+                               std::int32_t pos) {
+    std::int32_t d;
+    if (pos >= 0 && std::int64_t(std::uint32_t(pos) >> 3) <= reader.lastWindowByte) {
+        d = std::int32_t((load_be64(reader.data + (pos >> 3)) << (pos & 7)) >> 56);
+    } else {
+        player->cursor.bitPos = pos;
+        d = std::int32_t(get_bits(player, 8));
+    }
+    // 255 is not sent by H.263 encoders; it stands for the mid value.
+    if (d == 255) d = 128;
+    block[0] = std::int16_t(8 * d);
+    return pos + 8;
+}
+
+template <bool kIntra, bool kWeighted>
+void decode_blocks(DecoPlayer *player, std::int32_t pattern) {
+    const BlockReader reader = block_reader(player);
+    std::int32_t pos = player->cursor.bitPos;
+    for (int k = 0; k < 6; ++k) {
+        std::int16_t *block = player->cursor.coefBlocks[k];
+        if constexpr (kIntra) pos = read_dc_at(player, reader, block, pos);
+        if (pattern & (1 << (5 - k))) pos = decode_events<kWeighted>(player, reader, block, kIntra ? 1 : 0, pos);
+    }
+    player->cursor.bitPos = pos;
+}
+
+}  // namespace
+
+void decode_block_coefs(DecoPlayer *player, int k, int inter) {
+    const BlockReader reader = block_reader(player);
+    std::int16_t *block = player->cursor.coefBlocks[k];
+    std::int32_t pos = player->cursor.bitPos;
+    if (inter) {
+        pos = decode_events<false>(player, reader, block, 0, pos);
+    } else if (player->weightMode == kWeightingOn) {
+        pos = decode_events<true>(player, reader, block, 1, pos);
+    } else {
+        pos = decode_events<false>(player, reader, block, 1, pos);
+    }
+    player->cursor.bitPos = pos;
+}
+
+void decode_macroblock_coefs(DecoPlayer *player, std::int32_t pattern, bool intra) {
+    clear_blocks(player);
+    if (!intra) {
+        decode_blocks<false, false>(player, pattern);
+    } else if (player->weightMode == kWeightingOn) {
+        decode_blocks<true, true>(player, pattern);
+    } else {
+        decode_blocks<true, false>(player, pattern);
     }
 }
 

@@ -1,12 +1,17 @@
 // Block layer: INTRADC, TCOEF events, inverse quantisation, intra weighting.
 #pragma once
+#include <cstdint>
+
 #include "deco/deco.h"
 
 namespace deco {
 
 // Blocks 0..5, the blocks of one macroblock.
 void clear_blocks(DecoPlayer *player);
-void read_intra_dc(DecoPlayer *player, int k);
 void decode_block_coefs(DecoPlayer *player, int k, int inter);
+// The blocks of one macroblock: cleared, then for an intra macroblock each
+// block's INTRADC, and the TCOEF events of block k where bit 5 - k of
+// `pattern` is set.
+void decode_macroblock_coefs(DecoPlayer *player, std::int32_t pattern, bool intra);
 
 }  // namespace deco

@@ -175,15 +175,6 @@ void reconstruct_macroblock(DecoPlayer *player, const KernelTable &kernels, std:
     }
 }
 
-void decode_coefficients(DecoPlayer *player, int row, int column, std::int32_t pattern) {
-    const bool intra = is_intra(player->mbTypes[row + 1][column + 1]);
-    clear_blocks(player);
-    for (int k = 0; k < 6; ++k) {
-        if (intra) read_intra_dc(player, k);
-        if (pattern & (1 << (5 - k))) decode_block_coefs(player, k, intra ? 0 : 1);
-    }
-}
-
 }  // namespace
 
 void decode_macroblocks(DecoPlayer *player, const KernelTable &kernels, SamePixels *same) {
@@ -206,7 +197,7 @@ void decode_macroblocks(DecoPlayer *player, const KernelTable &kernels, SamePixe
         bool coded = false;
         const std::int32_t pattern = read_macroblock_header(player, row, column, &coded);
         if (pending) reconstruct_macroblock(player, kernels, pendingX, pendingY, pendingPattern, pendingMark);
-        if (coded) decode_coefficients(player, row, column, pattern);
+        if (coded) decode_macroblock_coefs(player, pattern, is_intra(player->mbTypes[row + 1][column + 1]));
         // The last column sits at W - 16, also when W is no multiple of 16.
         pendingX = column == mbw - 1 ? width - 16 : 16 * column;
         pendingY = 16 * row;

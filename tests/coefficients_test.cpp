@@ -217,8 +217,8 @@ TEST_F(CoefficientTest, IntraDcValues) {
     }
 }
 
-// A whole macroblock, intra with and without weighting and inter, in a unit
-// cut after each byte: the blocks, the position and the end flag are those
+// A whole macroblock, intra with and without weighting and inter, one block
+// ending past position 63, in a unit cut after each byte: the blocks, the position and the end flag are those
 // of reading it block by block with the checked reads for INTRADC.
 TEST_F(CoefficientTest, MacroblockReadsAsItsBlocksOneByOne) {
     const int pattern = 0x2D;  // blocks 0, 2, 3 and 5 coded
@@ -227,6 +227,11 @@ TEST_F(CoefficientTest, MacroblockReadsAsItsBlocksOneByOne) {
         for (int k = 0; k < 6; ++k) {
             if (intra) w.byte(std::uint8_t(40 * k + 3));
             if (!(pattern & (1 << (5 - k)))) continue;
+            if (k == 3) {  // ended by a run past position 63 instead of LAST
+                w.code("10 0");
+                escape(w, 0, 63, 1);
+                continue;
+            }
             w.code("110 1").code("1111 0");  // RUN 1 |LEVEL| 1, -; RUN 0 |LEVEL| 2, +
             escape(w, 0, 3, 200);
             w.code("0111 1");  // LAST 1 RUN 0 |LEVEL| 1, -

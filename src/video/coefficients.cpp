@@ -176,17 +176,25 @@ BlockReader block_reader(const DecoPlayer *player) {
             kLevelMagnitudes[std::size_t(qp)].data()};
 }
 
-// The events of one block from bit position pos; returns the position
-// after them. They are read from a 64-bit window that holds several; a
-// window is only loaded where its eight bytes lie inside the unit, so no
-// read in it can reach the end of the data. Elsewhere, and at a negative
-// position, an event goes through the checked reads, so the end-of-data
-// value and flag come out as they do there. `after` starts at the first
-// scan position the events may fill.
+// The events of `count` blocks, one after the other, from bit position
+// pos; returns the position after them. A block ends at its LAST event, at
+// an event past scan position 63 (which is dropped) or where no code
+// begins (which is not consumed); each block's events start at scan
+// position `first`. Moving on to the next block after LAST is not a jump,
+// so that only the end of the last block is a branch the predictor misses.
+//
+// The events are read from a 64-bit window that holds several; a window is
+// only loaded where its eight bytes lie inside the unit, so no read in it
+// can reach the end of the data. Elsewhere, and at a negative position, an
+// event goes through the checked reads, so the end-of-data value and flag
+// come out as they do there.
 template <bool kWeighted>
 [[gnu::always_inline]] inline std::int32_t decode_events(DecoPlayer *player, const BlockReader &reader,
-                                                         std::int16_t *block, std::int32_t after,
-                                                         std::int32_t pos) {
+                                                         std::int16_t *const *blocks, int count,
+                                                         std::int32_t first, std::int32_t pos) {
+    int index = 0;
+    std::int16_t *block = blocks[0];
+    std::int32_t after = first;  // scan positions passed in the block, the event's own included
     for (;;) {
         const std::uint32_t byte = std::uint32_t(pos) >> 3;
         if (pos >= 0 && std::int64_t(byte) <= reader.lastWindowByte) {
@@ -197,7 +205,7 @@ template <bool kWeighted>
                 const std::uint32_t lookahead = std::uint32_t(window >> 52);
                 const std::uint32_t entry = kTcoefEvents[lookahead];
                 std::int32_t rec;
-                bool last;
+                std::int32_t last;
                 if (!(entry & kNotEventFlag)) {
                     // The count is at most 22, so masks of 31 and 63 give
                     // the same; the shift of the window, which the next
@@ -208,7 +216,7 @@ template <bool kWeighted>
                     const auto flip = std::int32_t(std::int64_t(window << (bits - 1)) >> 63);
                     rec = (reader.magnitudes[kTcoefMagnitudes[lookahead]] ^ flip) - flip;
                     after += std::int32_t(entry >> 6) & 63;
-                    last = (entry & kLastFlag) != 0;
+                    last = std::int32_t(entry >> 12) & 1;
                     window <<= entry & 63;
                     used += int(bits);
                 } else if (entry == kEscapeEntry) {
@@ -216,15 +224,26 @@ template <bool kWeighted>
                     const auto level8 = std::int32_t(window >> 42) & 255;
                     rec = reconstruct_level(reader.qp, (level8 >> 7) ? 256 - level8 : level8, -(level8 >> 7));
                     after += (std::int32_t(window >> 50) & 63) + 1;
-                    last = ((window >> 56) & 1) != 0;
+                    last = std::int32_t(window >> 56) & 1;
                     window <<= kLongestEvent;
                     used += kLongestEvent;
                 } else {
-                    return pos + used;
+                    // No code: the block ends before it.
+                    after = 65;
+                    rec = 0;
+                    last = 0;
                 }
-                if (after > 64) return pos + used;
+                if (after > 64) {
+                    if (++index == count) return pos + used;
+                    block = blocks[index];
+                    after = first;
+                    continue;
+                }
                 put_level<kWeighted>(block, after, rec);
-                if (last) return pos + used;
+                index += last;
+                if (index == count) return pos + used;
+                block = blocks[index];
+                after = last ? first : after;
             }
             pos += used;
             continue;
@@ -234,11 +253,14 @@ template <bool kWeighted>
         Event e;
         const bool found = read_event_checked(player, e);
         pos = player->cursor.bitPos;
-        if (!found) return pos;
-        after += e.run + 1;
-        if (after > 64) return pos;
-        put_level<kWeighted>(block, after, reconstruct_level(reader.qp, e.magnitude, -std::int32_t(e.negative)));
-        if (e.last) return pos;
+        after = found ? after + e.run + 1 : 65;
+        if (after <= 64) {
+            put_level<kWeighted>(block, after, reconstruct_level(reader.qp, e.magnitude, -std::int32_t(e.negative)));
+            if (!e.last) continue;
+        }
+        if (++index == count) return pos;
+        block = blocks[index];
+        after = first;
     }
 }
 
@@ -258,14 +280,25 @@ inline std::int32_t read_dc_at(DecoPlayer *player, const BlockReader &reader, st
     return pos + 8;
 }
 
+// An inter macroblock's coded blocks are read as one run of events; an
+// intra macroblock's block by block, as an INTRADC stands between them.
 template <bool kIntra, bool kWeighted>
 void decode_blocks(DecoPlayer *player, std::int32_t pattern) {
     const BlockReader reader = block_reader(player);
     std::int32_t pos = player->cursor.bitPos;
-    for (int k = 0; k < 6; ++k) {
-        std::int16_t *block = player->cursor.coefBlocks[k];
-        if constexpr (kIntra) pos = read_dc_at(player, reader, block, pos);
-        if (pattern & (1 << (5 - k))) pos = decode_events<kWeighted>(player, reader, block, kIntra ? 1 : 0, pos);
+    if constexpr (kIntra) {
+        for (int k = 0; k < 6; ++k) {
+            std::int16_t *block = player->cursor.coefBlocks[k];
+            pos = read_dc_at(player, reader, block, pos);
+            if (pattern & (1 << (5 - k))) pos = decode_events<kWeighted>(player, reader, &block, 1, 1, pos);
+        }
+    } else {
+        std::int16_t *coded[6];
+        int count = 0;
+        for (int k = 0; k < 6; ++k) {
+            if (pattern & (1 << (5 - k))) coded[count++] = player->cursor.coefBlocks[k];
+        }
+        if (count > 0) pos = decode_events<false>(player, reader, coded, count, 0, pos);
     }
     player->cursor.bitPos = pos;
 }
@@ -277,11 +310,11 @@ void decode_block_coefs(DecoPlayer *player, int k, int inter) {
     std::int16_t *block = player->cursor.coefBlocks[k];
     std::int32_t pos = player->cursor.bitPos;
     if (inter) {
-        pos = decode_events<false>(player, reader, block, 0, pos);
+        pos = decode_events<false>(player, reader, &block, 1, 0, pos);
     } else if (player->weightMode == kWeightingOn) {
-        pos = decode_events<true>(player, reader, block, 1, pos);
+        pos = decode_events<true>(player, reader, &block, 1, 1, pos);
     } else {
-        pos = decode_events<false>(player, reader, block, 1, pos);
+        pos = decode_events<false>(player, reader, &block, 1, 1, pos);
     }
     player->cursor.bitPos = pos;
 }

@@ -46,7 +46,7 @@ for name in "$@"; do
         f = $0; sub(/^[^)]*\) +/, "", f); sub(/^[^:]*:/, "", f); sub(/ \[.*$/, "", f); sub(/\([^()]*\)( const)?$/, "", f)
         stage = "other"
         if (f ~ /adpcm|wave_put/) stage = "audio"
-        else if (f ~ /decode_block_coefs|read_escape|read_intra_dc|clear_blocks|tcoef/) stage = "coefficients (TCOEF, INTRADC, dequantisation, clears)"
+        else if (f ~ /decode_block_coefs|decode_macroblock_coefs|decode_blocks|read_escape|clear_blocks|tcoef/) stage = "coefficients (TCOEF, INTRADC, dequantisation, clears)"
         else if (f ~ /idct|transform_/) stage = "transform (with the fused store or add)"
         else if (f ~ /reconstruct_/) stage = "reconstruction (add, clamp, store)"
         else if (f ~ /predict_macroblock|predict_chroma|predict_luma|same_pixels|rec[a-z0-9]*_(sse2|avx2|c)$/) stage = "motion compensation"

@@ -43,9 +43,10 @@ inline void lines(__m128i v[8]) {
     const __m256i bias = _mm256_set1_epi32(Bias);
     __m256i low[8];
     for (int i = 0; i < 8; ++i) {
-        // Keeps the low 16 bits of each 32-bit lane, as the plain version's store does.
         const __m256i shifted = _mm256_srai_epi32(_mm256_add_epi32(s[i], bias), Shift);
-        low[i] = _mm256_srai_epi32(_mm256_slli_epi32(shifted, 16), 16);
+        // Keeps the low 16 bits of each 32-bit lane, as the plain version's
+        // store does. A shift by 20 or more leaves nothing outside them.
+        low[i] = Shift >= 20 ? shifted : _mm256_srai_epi32(_mm256_slli_epi32(shifted, 16), 16);
     }
     for (int i = 0; i < 8; i += 2) {
         // Packed per half: lines 0..3 of i, of i + 1, 4..7 of i, of i + 1.

@@ -14,10 +14,15 @@ namespace {
 
 inline __m128i pair(int a, int b) { return _mm_set_epi16(short(b), short(a), short(b), short(a), short(b), short(a), short(b), short(a)); }
 
-// Keeps the low 16 bits of each 32-bit lane, as the plain version's store does.
+// Keeps the low 16 bits of each 32-bit lane, as the plain version's store
+// does, from sums shifted right by Shift: a shift by 20 or more leaves
+// nothing outside them.
+template <int Shift>
 inline __m128i pack_low16(__m128i lo, __m128i hi) {
-    lo = _mm_srai_epi32(_mm_slli_epi32(lo, 16), 16);
-    hi = _mm_srai_epi32(_mm_slli_epi32(hi, 16), 16);
+    if constexpr (Shift < 20) {
+        lo = _mm_srai_epi32(_mm_slli_epi32(lo, 16), 16);
+        hi = _mm_srai_epi32(_mm_slli_epi32(hi, 16), 16);
+    }
     return _mm_packs_epi32(lo, hi);
 }
 
@@ -52,7 +57,7 @@ inline void lines(__m128i v[8]) {
                                         _mm_unpackhi_epi16(v[1], v[3]), _mm_unpackhi_epi16(v[5], v[7]));
     const __m128i bias = _mm_set1_epi32(Bias);
     for (int i = 0; i < 8; ++i) {
-        v[i] = pack_low16(_mm_srai_epi32(_mm_add_epi32(lo.s[i], bias), Shift),
+        v[i] = pack_low16<Shift>(_mm_srai_epi32(_mm_add_epi32(lo.s[i], bias), Shift),
                           _mm_srai_epi32(_mm_add_epi32(hi.s[i], bias), Shift));
     }
 }

@@ -47,24 +47,31 @@ inline void put_rows(const __m128i v[8], std::int16_t *block) {
     for (int i = 0; i < 8; ++i) _mm_storeu_si128(reinterpret_cast<__m128i *>(block + 8 * i), v[i]);
 }
 
-inline __m128i clamp_253(__m128i v) {
-    return _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), _mm_set1_epi16(253));
+// Two rows of 16-bit values as bytes clamped to 0..253: the pack takes them
+// to 0..255, the minimum to 253.
+inline __m128i clamp_253(__m128i upper, __m128i lower) {
+    return _mm_min_epu8(_mm_packus_epi16(upper, lower), _mm_set1_epi8(char(253)));
+}
+
+inline void store_two_rows(__m128i pixels, std::uint8_t *dst, std::int32_t stride) {
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(dst), pixels);
+    _mm_storeh_pd(reinterpret_cast<double *>(dst + stride), _mm_castsi128_pd(pixels));
 }
 
 inline void store_rows_clamped(const __m128i v[8], std::uint8_t *dst, std::int32_t stride) {
-    for (int i = 0; i < 8; ++i, dst += stride) {
-        const __m128i pixels = clamp_253(v[i]);
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(dst), _mm_packus_epi16(pixels, pixels));
-    }
+    for (int i = 0; i < 8; i += 2, dst += 2 * stride) store_two_rows(clamp_253(v[i], v[i + 1]), dst, stride);
+}
+
+inline __m128i row_pixels(const std::uint8_t *row) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(row)), _mm_setzero_si128());
 }
 
 inline void add_rows_clamped(const __m128i v[8], std::uint8_t *dst, std::int32_t stride) {
-    const __m128i zero = _mm_setzero_si128();
-    for (int i = 0; i < 8; ++i, dst += stride) {
-        const __m128i pixels = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(dst)), zero);
-        // The 16-bit sum wraps, as the plain version's does.
-        const __m128i sum = clamp_253(_mm_add_epi16(v[i], pixels));
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(dst), _mm_packus_epi16(sum, sum));
+    for (int i = 0; i < 8; i += 2, dst += 2 * stride) {
+        // The 16-bit sums wrap, as the plain version's do.
+        const __m128i upper = _mm_add_epi16(v[i], row_pixels(dst));
+        const __m128i lower = _mm_add_epi16(v[i + 1], row_pixels(dst + stride));
+        store_two_rows(clamp_253(upper, lower), dst, stride);
     }
 }
 

@@ -209,6 +209,7 @@ TEST_F(CoefficientTest, IntraDcValues) {
         for (int k = 0; k < 6; ++k) w.byte(std::uint8_t(k == 4 ? c.d : 2));
         w.byte(0xFF);
         deco_test::load_bits(player_, w);
+        deco::clear_blocks(player_);
         deco::decode_macroblock_coefs(player_, 0, true);
         EXPECT_EQ(player_->cursor.bitPos, 48);
         EXPECT_EQ(player_->cursor.coefBlocks[4][0], c.value) << c.d;
@@ -262,7 +263,7 @@ TEST_F(CoefficientTest, MacroblockReadsAsItsBlocksOneByOne) {
 
                 player_->cursor.bitPos = 0;
                 player_->endOfData = 0;
-                for (int i = 0; i < 64; ++i) player_->cursor.coefBlocks[1][i] = 77;
+                deco::clear_blocks(player_);
                 deco::decode_macroblock_coefs(player_, pattern, intra);
                 EXPECT_EQ(player_->cursor.bitPos, expectedPos);
                 EXPECT_EQ(player_->endOfData, expectedEnd);

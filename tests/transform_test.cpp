@@ -233,15 +233,17 @@ TEST_F(ReconstructionTest, BlocksLandAtTheirPlaces) {
     }
 }
 
-// The fused transform and output against the plain C steps, on random
+// The fused transform and output, C and SIMD, against the plain steps, on random
 // blocks from flat to dense and full range over random pixels, at an odd
-// address and stride; also the table's choice for the run's CPU mask.
+// address and stride, each leaving its block all zero; also the table's
+// choice for the run's CPU mask.
 TEST_F(ReconstructionTest, FusedOutputMatchesTheReference) {
     struct Version {
         const char *name;
         deco::BlockOutputFn store, add;
     };
-    std::vector<Version> versions = {{"table", deco::g_library.kernels.transformStore, deco::g_library.kernels.transformAdd}};
+    std::vector<Version> versions = {{"c", deco::transform_store_c, deco::transform_add_c},
+                                     {"table", deco::g_library.kernels.transformStore, deco::g_library.kernels.transformAdd}};
     for (const int flags : simd_flag_sets()) {
         const deco::BlockOutputPair pair = deco::block_output_simd(flags);
         if (pair.store) versions.push_back({flags & deco::kCpuAvx2 ? "avx2" : "sse2", pair.store, pair.add});
@@ -262,14 +264,15 @@ TEST_F(ReconstructionTest, FusedOutputMatchesTheReference) {
         for (const int inter : {0, 1}) {
             Block reference = in;
             std::memcpy(expected, pixels, sizeof pixels);
-            (inter ? deco::transform_add_c : deco::transform_store_c)(reference.v, expected + 1, kStride);
+            deco::exact_idct(reference.v);
+            (inter ? deco::add_clamped : deco::store_clamped)(reference.v, expected + 1, kStride);
             for (const Version &v : versions) {
                 Block block = in;
                 std::uint8_t actual[sizeof pixels];
                 std::memcpy(actual, pixels, sizeof pixels);
                 (inter ? v.add : v.store)(block.v, actual + 1, kStride);
                 ASSERT_EQ(std::memcmp(actual, expected, sizeof actual), 0) << v.name << " inter " << inter << " trial " << trial;
-                ASSERT_EQ(std::memcmp(block.v, reference.v, sizeof block.v), 0) << v.name << " block, trial " << trial;
+                ASSERT_EQ(std::memcmp(block.v, Block{}.v, sizeof block.v), 0) << v.name << " block, trial " << trial;
             }
         }
     }

@@ -12,7 +12,8 @@ namespace deco {
 void store_clamped(const std::int16_t *block, std::uint8_t *dst, std::int32_t stride);
 void add_clamped(const std::int16_t *block, std::uint8_t *dst, std::int32_t stride);
 
-// The plain C references: exact_idct, then the output above.
+// The plain C references: exact_idct, then the output above; the block is
+// left all zero.
 void transform_store_c(std::int16_t *block, std::uint8_t *dst, std::int32_t stride);
 void transform_add_c(std::int16_t *block, std::uint8_t *dst, std::int32_t stride);
 // The same results with SSE2, the block kept in registers between the

@@ -1,5 +1,7 @@
 #include "dsp/block_output.h"
 
+#include <cstring>
+
 #include "dsp/exact_idct.h"
 
 namespace deco {
@@ -32,11 +34,13 @@ void add_clamped(const std::int16_t *__restrict block, std::uint8_t *__restrict 
 void transform_store_c(std::int16_t *block, std::uint8_t *dst, std::int32_t stride) {
     exact_idct(block);
     store_clamped(block, dst, stride);
+    std::memset(block, 0, 64 * sizeof *block);
 }
 
 void transform_add_c(std::int16_t *block, std::uint8_t *dst, std::int32_t stride) {
     exact_idct(block);
     add_clamped(block, dst, stride);
+    std::memset(block, 0, 64 * sizeof *block);
 }
 
 }  // namespace deco

@@ -84,14 +84,14 @@ void exact_idct_sse2(std::int16_t *block) {
 void transform_store_sse2(std::int16_t *block, std::uint8_t *dst, std::int32_t stride) {
     __m128i v[8];
     transform_rows(block, v);
-    put_rows(v, block);
+    clear_rows(block);
     store_rows_clamped(v, dst, stride);
 }
 
 void transform_add_sse2(std::int16_t *block, std::uint8_t *dst, std::int32_t stride) {
     __m128i v[8];
     transform_rows(block, v);
-    put_rows(v, block);
+    clear_rows(block);
     add_rows_clamped(v, dst, stride);
 }
 

@@ -43,6 +43,10 @@ inline void transpose(__m128i v[8]) {
     v[7] = _mm_unpackhi_epi64(b3, b7);
 }
 
+inline void clear_rows(std::int16_t *block) {
+    for (int i = 0; i < 8; ++i) _mm_storeu_si128(reinterpret_cast<__m128i *>(block + 8 * i), _mm_setzero_si128());
+}
+
 inline void put_rows(const __m128i v[8], std::int16_t *block) {
     for (int i = 0; i < 8; ++i) _mm_storeu_si128(reinterpret_cast<__m128i *>(block + 8 * i), v[i]);
 }

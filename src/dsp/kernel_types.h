@@ -5,8 +5,9 @@
 namespace deco {
 
 using TransformFn = void (*)(std::int16_t *block);
-// Transforms block in place and stores it (intra) or adds it (inter) to the
-// 8x8 pixels at dst, clamped to 0..253.
+// Transforms block and stores it (intra) or adds it (inter) to the 8x8
+// pixels at dst, clamped to 0..253; leaves the block all zero, ready for
+// the next macroblock's coefficients.
 using BlockOutputFn = void (*)(std::int16_t *block, std::uint8_t *dst, std::int32_t stride);
 using IdctFn = TransformFn;
 struct AdpcmState;

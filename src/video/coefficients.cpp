@@ -39,8 +39,6 @@ constexpr int kWeightingOn = 1;
 
 }  // namespace
 
-// One fill over the six blocks: a per-block fill of 128 bytes costs about
-// as much as this one.
 void clear_blocks(DecoPlayer *player) {
     std::memset(player->cursor.coefBlocks, 0, 6 * sizeof player->cursor.coefBlocks[0]);
 }
@@ -320,7 +318,6 @@ void decode_block_coefs(DecoPlayer *player, int k, int inter) {
 }
 
 void decode_macroblock_coefs(DecoPlayer *player, std::int32_t pattern, bool intra) {
-    clear_blocks(player);
     if (!intra) {
         decode_blocks<false, false>(player, pattern);
     } else if (player->weightMode == kWeightingOn) {

@@ -179,6 +179,7 @@ void reconstruct_macroblock(DecoPlayer *player, const KernelTable &kernels, std:
 
 void decode_macroblocks(DecoPlayer *player, const KernelTable &kernels, SamePixels *same) {
     write_guard_cells(player);
+    clear_blocks(player);
     std::uint8_t *marks = same ? same_pixels_begin(same, player) : nullptr;
     const int mbw = player->mbCols;
     const int total = mbw * player->mbRows;

@@ -29,8 +29,8 @@ protected:
         for (int slot = 0; slot < 5; ++slot) set(row, column, type, slot, v);
     }
     Vector predict(int row, int column, int slot) {
-        return {deco::predict_vector(player_, column, row, slot, 0),
-                deco::predict_vector(player_, column, row, slot, 1)};
+        const deco::MotionVector v = deco::predict_vector(player_, column, row, slot);
+        return {v.x, v.y};
     }
 
     DecoPlayer *player_ = nullptr;

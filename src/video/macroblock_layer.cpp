@@ -58,10 +58,9 @@ bool start_code_ends_picture(DecoPlayer *player) {
 }
 
 void store_vector(DecoPlayer *player, int row, int column, int slot, std::int32_t dx, std::int32_t dy) {
-    const std::int32_t px = predict_vector(player, column, row, slot, 0);
-    const std::int32_t py = predict_vector(player, column, row, slot, 1);
-    player->motionVectors[0][slot][row + 1][column + 1] = add_vector_difference(dx, px);
-    player->motionVectors[1][slot][row + 1][column + 1] = add_vector_difference(dy, py);
+    const MotionVector prediction = predict_vector(player, column, row, slot);
+    player->motionVectors[0][slot][row + 1][column + 1] = add_vector_difference(dx, prediction.x);
+    player->motionVectors[1][slot][row + 1][column + 1] = add_vector_difference(dy, prediction.y);
 }
 
 template <class Bits>

@@ -285,4 +285,56 @@ TEST_F(ReconstructionTest, FusedOutputMatchesTheReference) {
     }
 }
 
+// The two-block kernels, C and SIMD, against the plain steps on each block,
+// with the two blocks' densities drawn apart (one flat and one dense, both
+// flat, both dense) and both clamps; each leaves both blocks all zero.
+TEST_F(ReconstructionTest, PairOutputMatchesTheReferenceOnEachBlock) {
+    struct Version {
+        const char *name;
+        deco::BlockPairOutputFn store, add;
+    };
+    std::vector<Version> versions = {
+        {"c", deco::transform_store_pair_c, deco::transform_add_pair_c},
+        {"table", deco::g_library.kernels.transformStorePair, deco::g_library.kernels.transformAddPair}};
+    for (const int flags : simd_flag_sets()) {
+        const deco::BlockPairOutput pair = deco::block_pair_output_simd(flags);
+        if (pair.store) versions.push_back({flags & deco::kCpuAvx2 ? "avx2" : "sse2", pair.store, pair.add});
+    }
+    std::mt19937 random(11);
+    constexpr int kStride = 41;
+    constexpr int kOffsetB = 8 * kStride + 3;  // B's pixels after A's, as a chroma pair's other plane
+    std::uint8_t pixels[2 * 8 * kStride + 8], expected[sizeof pixels];
+    const auto random_block = [&](Block &b, int trial) {
+        const int kind = int(random() % 3);  // DC alone, a few, many
+        const int count = kind == 0 ? 1 : (kind == 1 ? 1 + int(random() % 6) : 1 + int(random() % 64));
+        const int limit = trial % 3 == 0 ? 32768 : (trial % 3 == 1 ? 2048 : 300);
+        for (int i = 0; i < count; ++i) {
+            b.v[kind == 0 ? 0 : int(random() % 64)] = std::int16_t(int(random() % (2 * limit)) - limit);
+        }
+    };
+    for (int trial = 0; trial < 20000; ++trial) {
+        Block inA, inB;
+        random_block(inA, trial);
+        random_block(inB, trial / 3);
+        for (std::uint8_t &p : pixels) p = std::uint8_t(random());
+        for (const int inter : {0, 1}) {
+            Block refA = inA, refB = inB;
+            std::memcpy(expected, pixels, sizeof pixels);
+            for (Block *b : {&refA, &refB}) deco::exact_idct(b->v);
+            const auto output = inter ? deco::add_clamped : deco::store_clamped;
+            output(refA.v, expected + 1, kStride);
+            output(refB.v, expected + 1 + kOffsetB, kStride);
+            for (const Version &v : versions) {
+                Block a = inA, b = inB;
+                std::uint8_t actual[sizeof pixels];
+                std::memcpy(actual, pixels, sizeof pixels);
+                (inter ? v.add : v.store)(a.v, b.v, actual + 1, actual + 1 + kOffsetB, kStride);
+                ASSERT_EQ(std::memcmp(actual, expected, sizeof actual), 0) << v.name << " inter " << inter << " trial " << trial;
+                ASSERT_EQ(std::memcmp(a.v, Block{}.v, sizeof a.v), 0) << v.name << " block A, trial " << trial;
+                ASSERT_EQ(std::memcmp(b.v, Block{}.v, sizeof b.v), 0) << v.name << " block B, trial " << trial;
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -24,4 +24,19 @@ void transform_add_sse2(std::int16_t *block, std::uint8_t *dst, std::int32_t str
 void transform_store_avx2(std::int16_t *block, std::uint8_t *dst, std::int32_t stride);
 void transform_add_avx2(std::int16_t *block, std::uint8_t *dst, std::int32_t stride);
 
+// Two blocks: the C reference and the SSE2 version run their one-block
+// kernel on each; AVX2 transforms both at once (x86-64 only).
+void transform_store_pair_c(std::int16_t *blockA, std::int16_t *blockB, std::uint8_t *dstA, std::uint8_t *dstB,
+                            std::int32_t stride);
+void transform_add_pair_c(std::int16_t *blockA, std::int16_t *blockB, std::uint8_t *dstA, std::uint8_t *dstB,
+                          std::int32_t stride);
+void transform_store_pair_sse2(std::int16_t *blockA, std::int16_t *blockB, std::uint8_t *dstA, std::uint8_t *dstB,
+                               std::int32_t stride);
+void transform_add_pair_sse2(std::int16_t *blockA, std::int16_t *blockB, std::uint8_t *dstA, std::uint8_t *dstB,
+                             std::int32_t stride);
+void transform_store_pair_avx2(std::int16_t *blockA, std::int16_t *blockB, std::uint8_t *dstA, std::uint8_t *dstB,
+                               std::int32_t stride);
+void transform_add_pair_avx2(std::int16_t *blockA, std::int16_t *blockB, std::uint8_t *dstA, std::uint8_t *dstB,
+                             std::int32_t stride);
+
 }  // namespace deco

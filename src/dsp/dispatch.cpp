@@ -54,6 +54,17 @@ BlockOutputPair block_output_simd(int cpuFlags) {
     return {nullptr, nullptr};
 }
 
+BlockPairOutput block_pair_output_simd(int cpuFlags) {
+#if DECO_ARCH_X86_64
+    if ((cpuFlags & kCpuAvx2) && (cpuFlags & CPU_SSE2)) return {transform_store_pair_avx2, transform_add_pair_avx2};
+#endif
+#if DECO_ARCH_X86
+    if (cpuFlags & CPU_SSE2) return {transform_store_pair_sse2, transform_add_pair_sse2};
+#endif
+    (void)cpuFlags;
+    return {nullptr, nullptr};
+}
+
 KernelTable kernel_table_for(int cpuFlags) {
     const ExactIdctFn transform = exact_idct_simd(cpuFlags);
     const BlockOutputPair output = block_output_simd(cpuFlags);
@@ -61,6 +72,9 @@ KernelTable kernel_table_for(int cpuFlags) {
     table.transform = transform ? transform : exact_idct;
     table.transformStore = output.store ? output.store : transform_store_c;
     table.transformAdd = output.add ? output.add : transform_add_c;
+    const BlockPairOutput pairs = block_pair_output_simd(cpuFlags);
+    table.transformStorePair = pairs.store ? pairs.store : transform_store_pair_c;
+    table.transformAddPair = pairs.add ? pairs.add : transform_add_pair_c;
     table.rec = mc_kernel_for(0, cpuFlags);
     table.recc = mc_kernel_for(1, cpuFlags);
     table.rech = mc_kernel_for(2, cpuFlags);

@@ -22,6 +22,10 @@ struct BlockOutputPair {
     BlockOutputFn store, add;
 };
 BlockOutputPair block_output_simd(int cpuFlags);
+struct BlockPairOutput {
+    BlockPairOutputFn store, add;
+};
+BlockPairOutput block_pair_output_simd(int cpuFlags);
 AdpcmFrameFn adpcm_frame_simd(int cpuFlags);
 
 }  // namespace deco

@@ -9,6 +9,9 @@ using TransformFn = void (*)(std::int16_t *block);
 // pixels at dst, clamped to 0..253; leaves the block all zero, ready for
 // the next macroblock's coefficients.
 using BlockOutputFn = void (*)(std::int16_t *block, std::uint8_t *dst, std::int32_t stride);
+// The same for two blocks at once, A to dstA and B to dstB, with one stride.
+using BlockPairOutputFn = void (*)(std::int16_t *blockA, std::int16_t *blockB, std::uint8_t *dstA,
+                                   std::uint8_t *dstB, std::int32_t stride);
 using IdctFn = TransformFn;
 struct AdpcmState;
 // Decodes one ADPCM frame: 160 bytes of code words into 640 bytes of samples.
@@ -17,12 +20,13 @@ using McKernelFn = void (*)(const std::uint8_t *src, std::uint8_t *dst, std::int
                             std::int32_t srcStride, std::int32_t n);
 
 // What the decoder runs: its exact transform, alone and fused with the
-// output of the block, the eight motion-compensation kernels in the order
+// output of one block or of two, the eight motion-compensation kernels in the order
 // rec, recc, rech, rechc, recv, recvc, rec4, rec4c, and the ADPCM frame
 // decoder.
 struct KernelTable {
     TransformFn transform;
     BlockOutputFn transformStore, transformAdd;
+    BlockPairOutputFn transformStorePair, transformAddPair;
     McKernelFn rec, recc, rech, rechc, recv, recvc, rec4, rec4c;
     AdpcmFrameFn adpcmFrame;
 };

@@ -160,7 +160,7 @@ void reconstruct_macroblock(DecoPlayer *player, const KernelTable &kernels, std:
         *mark = copy;
     }
     if (is_intra(type)) {
-        for (int k = 0; k < 6; ++k) reconstruct_block(player, kernels, k, x, y, 0);
+        for (int k = 0; k < 6; k += 2) reconstruct_block_pair(player, kernels, k, x, y, 0);
         return;
     }
     if (type == kInter || type == kInterQ) {
@@ -169,8 +169,14 @@ void reconstruct_macroblock(DecoPlayer *player, const KernelTable &kernels, std:
         predict_macroblock_4v(player, kernels, x, y);
     }
     // Any other type (a pattern that is no code) adds its blocks unpredicted.
-    for (int k = 0; k < 6; ++k) {
-        if (pattern & (1 << (5 - k))) reconstruct_block(player, kernels, k, x, y, 1);
+    // Blocks k and k + 1 are bits 5 - k and 4 - k of the pattern.
+    for (int k = 0; k < 6; k += 2) {
+        const std::int32_t both = (pattern >> (4 - k)) & 3;
+        if (both == 3) {
+            reconstruct_block_pair(player, kernels, k, x, y, 1);
+        } else if (both != 0) {
+            reconstruct_block(player, kernels, both == 2 ? k : k + 1, x, y, 1);
+        }
     }
 }
 

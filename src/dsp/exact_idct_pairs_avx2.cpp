@@ -1,0 +1,158 @@
+// The exact transform of two blocks at once with AVX2, fused with their
+// store or add: the SSE2 version's arithmetic with block A in the low 128
+// bits of every register and block B in the high 128 bits. Every step of
+// that arithmetic works within 128-bit halves, so the two blocks cost
+// about as much as one.
+#include <immintrin.h>
+
+#include "dsp/block_output.h"
+
+namespace deco {
+
+namespace {
+
+inline __m256i pair(int a, int b) {
+    return _mm256_set1_epi32(std::int32_t(std::uint32_t(std::uint16_t(a)) | std::uint32_t(std::uint16_t(b)) << 16));
+}
+
+// Keeps the low 16 bits of each 32-bit lane, as the plain version's store
+// does, from sums shifted right by Shift: a shift by 20 or more leaves
+// nothing outside them.
+template <int Shift>
+inline __m256i pack_low16(__m256i lo, __m256i hi) {
+    if constexpr (Shift < 20) {
+        lo = _mm256_srai_epi32(_mm256_slli_epi32(lo, 16), 16);
+        hi = _mm256_srai_epi32(_mm256_slli_epi32(hi, 16), 16);
+    }
+    return _mm256_packs_epi32(lo, hi);
+}
+
+struct Sums {
+    __m256i s[8];
+};
+
+// The one-dimensional kernel on four lines of each block, from
+// interleaved input pairs.
+template <int Rounding>
+inline Sums line_sums(__m256i x04, __m256i x26, __m256i x13, __m256i x57) {
+    const __m256i r = _mm256_set1_epi32(Rounding << 14);
+    const __m256i e0 = _mm256_add_epi32(_mm256_madd_epi16(x04, pair(16384, 16384)), r);
+    const __m256i e1 = _mm256_add_epi32(_mm256_madd_epi16(x04, pair(16384, -16384)), r);
+    const __m256i f0 = _mm256_madd_epi16(x26, pair(21407, 8867));
+    const __m256i f1 = _mm256_madd_epi16(x26, pair(8867, -21407));
+    const __m256i a0 = _mm256_add_epi32(e0, f0), a3 = _mm256_sub_epi32(e0, f0);
+    const __m256i a1 = _mm256_add_epi32(e1, f1), a2 = _mm256_sub_epi32(e1, f1);
+    const __m256i b0 = _mm256_add_epi32(_mm256_madd_epi16(x13, pair(22725, 19266)), _mm256_madd_epi16(x57, pair(12873, 4520)));
+    const __m256i b1 = _mm256_add_epi32(_mm256_madd_epi16(x13, pair(19266, -4520)), _mm256_madd_epi16(x57, pair(-22725, -12873)));
+    const __m256i b2 = _mm256_add_epi32(_mm256_madd_epi16(x13, pair(12873, -22725)), _mm256_madd_epi16(x57, pair(4520, 19266)));
+    const __m256i b3 = _mm256_add_epi32(_mm256_madd_epi16(x13, pair(4520, -12873)), _mm256_madd_epi16(x57, pair(19266, -22725)));
+    return {{_mm256_add_epi32(a0, b0), _mm256_add_epi32(a1, b1), _mm256_add_epi32(a2, b2), _mm256_add_epi32(a3, b3),
+             _mm256_sub_epi32(a3, b3), _mm256_sub_epi32(a2, b2), _mm256_sub_epi32(a1, b1), _mm256_sub_epi32(a0, b0)}};
+}
+
+// Transforms the eight lines of each block whose element i is held in v[i].
+template <int Rounding, int Shift, int Bias>
+inline void lines(__m256i v[8]) {
+    const Sums lo = line_sums<Rounding>(_mm256_unpacklo_epi16(v[0], v[4]), _mm256_unpacklo_epi16(v[2], v[6]),
+                                        _mm256_unpacklo_epi16(v[1], v[3]), _mm256_unpacklo_epi16(v[5], v[7]));
+    const Sums hi = line_sums<Rounding>(_mm256_unpackhi_epi16(v[0], v[4]), _mm256_unpackhi_epi16(v[2], v[6]),
+                                        _mm256_unpackhi_epi16(v[1], v[3]), _mm256_unpackhi_epi16(v[5], v[7]));
+    const __m256i bias = _mm256_set1_epi32(Bias);
+    for (int i = 0; i < 8; ++i) {
+        v[i] = pack_low16<Shift>(_mm256_srai_epi32(_mm256_add_epi32(lo.s[i], bias), Shift),
+                                 _mm256_srai_epi32(_mm256_add_epi32(hi.s[i], bias), Shift));
+    }
+}
+
+inline void transpose(__m256i v[8]) {
+    const __m256i a0 = _mm256_unpacklo_epi16(v[0], v[1]), a1 = _mm256_unpackhi_epi16(v[0], v[1]);
+    const __m256i a2 = _mm256_unpacklo_epi16(v[2], v[3]), a3 = _mm256_unpackhi_epi16(v[2], v[3]);
+    const __m256i a4 = _mm256_unpacklo_epi16(v[4], v[5]), a5 = _mm256_unpackhi_epi16(v[4], v[5]);
+    const __m256i a6 = _mm256_unpacklo_epi16(v[6], v[7]), a7 = _mm256_unpackhi_epi16(v[6], v[7]);
+    const __m256i b0 = _mm256_unpacklo_epi32(a0, a2), b1 = _mm256_unpackhi_epi32(a0, a2);
+    const __m256i b2 = _mm256_unpacklo_epi32(a1, a3), b3 = _mm256_unpackhi_epi32(a1, a3);
+    const __m256i b4 = _mm256_unpacklo_epi32(a4, a6), b5 = _mm256_unpackhi_epi32(a4, a6);
+    const __m256i b6 = _mm256_unpacklo_epi32(a5, a7), b7 = _mm256_unpackhi_epi32(a5, a7);
+    v[0] = _mm256_unpacklo_epi64(b0, b4);
+    v[1] = _mm256_unpackhi_epi64(b0, b4);
+    v[2] = _mm256_unpacklo_epi64(b1, b5);
+    v[3] = _mm256_unpackhi_epi64(b1, b5);
+    v[4] = _mm256_unpacklo_epi64(b2, b6);
+    v[5] = _mm256_unpackhi_epi64(b2, b6);
+    v[6] = _mm256_unpacklo_epi64(b3, b7);
+    v[7] = _mm256_unpackhi_epi64(b3, b7);
+}
+
+inline __m128i row_of(const std::int16_t *block, int i) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 8 * i));
+}
+
+// The transformed rows of both blocks in v, and both blocks cleared. When
+// only the first coefficient of each is set, each row is that block's flat
+// value, which the full arithmetic would also give.
+inline void transform_pair(std::int16_t *a, std::int16_t *b, __m256i v[8]) {
+    __m256i ac = _mm256_setzero_si256();
+    for (int i = 0; i < 8; ++i) {
+        v[i] = _mm256_inserti128_si256(_mm256_castsi128_si256(row_of(a, i)), row_of(b, i), 1);
+        ac = _mm256_or_si256(ac, i == 0 ? _mm256_slli_si256(_mm256_srli_si256(v[0], 2), 2) : v[i]);
+    }
+    const bool flat = _mm256_testz_si256(ac, ac) != 0;
+    const std::int16_t flatA = std::int16_t((std::int16_t(a[0] * 8) + 32) >> 6);
+    const std::int16_t flatB = std::int16_t((std::int16_t(b[0] * 8) + 32) >> 6);
+    for (int i = 0; i < 8; ++i) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(a + 8 * i), _mm_setzero_si128());
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(b + 8 * i), _mm_setzero_si128());
+    }
+    if (flat) {
+        const __m256i rows = _mm256_inserti128_si256(_mm256_set1_epi16(flatA), _mm_set1_epi16(flatB), 1);
+        for (int i = 0; i < 8; ++i) v[i] = rows;
+        return;
+    }
+    // Pass 1, vertical: row i holds element i of every column.
+    lines<0, 11, 1024>(v);
+    transpose(v);
+    // Pass 2, horizontal, on the transposed rows.
+    lines<32, 20, 0>(v);
+    transpose(v);
+}
+
+// Row r of A's pixels in the low half, of B's in the high half, as 16-bit values.
+inline __m256i pixels_of(const std::uint8_t *a, const std::uint8_t *b) {
+    const __m128i both = _mm_castpd_si128(_mm_loadh_pd(
+        _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(a))), reinterpret_cast<const double *>(b)));
+    return _mm256_cvtepu8_epi16(both);
+}
+
+// Rows r and r + 1 of both blocks, 16-bit, clamped to 0..253 and stored:
+// the pack takes them to 0..255, the minimum to 253.
+inline void store_two_rows(__m256i upper, __m256i lower, std::uint8_t *a, std::uint8_t *b, std::int32_t stride) {
+    const __m256i bytes = _mm256_min_epu8(_mm256_packus_epi16(upper, lower), _mm256_set1_epi8(char(253)));
+    const __m128i rowsA = _mm256_castsi256_si128(bytes), rowsB = _mm256_extracti128_si256(bytes, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(a), rowsA);
+    _mm_storeh_pd(reinterpret_cast<double *>(a + stride), _mm_castsi128_pd(rowsA));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(b), rowsB);
+    _mm_storeh_pd(reinterpret_cast<double *>(b + stride), _mm_castsi128_pd(rowsB));
+}
+
+}  // namespace
+
+void transform_store_pair_avx2(std::int16_t *blockA, std::int16_t *blockB, std::uint8_t *dstA, std::uint8_t *dstB,
+                               std::int32_t stride) {
+    __m256i v[8];
+    transform_pair(blockA, blockB, v);
+    for (int i = 0; i < 8; i += 2, dstA += 2 * stride, dstB += 2 * stride) store_two_rows(v[i], v[i + 1], dstA, dstB, stride);
+}
+
+void transform_add_pair_avx2(std::int16_t *blockA, std::int16_t *blockB, std::uint8_t *dstA, std::uint8_t *dstB,
+                             std::int32_t stride) {
+    __m256i v[8];
+    transform_pair(blockA, blockB, v);
+    for (int i = 0; i < 8; i += 2, dstA += 2 * stride, dstB += 2 * stride) {
+        // The 16-bit sums wrap, as the plain version's do.
+        const __m256i upper = _mm256_add_epi16(v[i], pixels_of(dstA, dstB));
+        const __m256i lower = _mm256_add_epi16(v[i + 1], pixels_of(dstA + stride, dstB + stride));
+        store_two_rows(upper, lower, dstA, dstB, stride);
+    }
+}
+
+}  // namespace deco

@@ -293,8 +293,11 @@ void decode_blocks(DecoPlayer *player, std::int32_t pattern) {
     } else {
         std::int16_t *coded[6];
         int count = 0;
+        // Without a jump per block: each block is written at the list's end,
+        // which moves on past it only when the block is coded.
         for (int k = 0; k < 6; ++k) {
-            if (pattern & (1 << (5 - k))) coded[count++] = player->cursor.coefBlocks[k];
+            coded[count] = player->cursor.coefBlocks[k];
+            count += (pattern >> (5 - k)) & 1;
         }
         if (count > 0) pos = decode_events<false>(player, reader, coded, count, 0, pos);
     }

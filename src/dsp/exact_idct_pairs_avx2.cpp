@@ -118,8 +118,8 @@ inline void transform_pair(std::int16_t *a, std::int16_t *b, __m256i v[8]) {
 
 // Row r of A's pixels in the low half, of B's in the high half, as 16-bit values.
 inline __m256i pixels_of(const std::uint8_t *a, const std::uint8_t *b) {
-    const __m128i both = _mm_castpd_si128(_mm_loadh_pd(
-        _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(a))), reinterpret_cast<const double *>(b)));
+    const __m128i both = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(a)),
+                                            _mm_loadl_epi64(reinterpret_cast<const __m128i *>(b)));
     return _mm256_cvtepu8_epi16(both);
 }
 
@@ -129,9 +129,9 @@ inline void store_two_rows(__m256i upper, __m256i lower, std::uint8_t *a, std::u
     const __m256i bytes = _mm256_min_epu8(_mm256_packus_epi16(upper, lower), _mm256_set1_epi8(char(253)));
     const __m128i rowsA = _mm256_castsi256_si128(bytes), rowsB = _mm256_extracti128_si256(bytes, 1);
     _mm_storel_epi64(reinterpret_cast<__m128i *>(a), rowsA);
-    _mm_storeh_pd(reinterpret_cast<double *>(a + stride), _mm_castsi128_pd(rowsA));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(a + stride), _mm_unpackhi_epi64(rowsA, rowsA));
     _mm_storel_epi64(reinterpret_cast<__m128i *>(b), rowsB);
-    _mm_storeh_pd(reinterpret_cast<double *>(b + stride), _mm_castsi128_pd(rowsB));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(b + stride), _mm_unpackhi_epi64(rowsB, rowsB));
 }
 
 }  // namespace

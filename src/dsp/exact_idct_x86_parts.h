@@ -59,7 +59,7 @@ inline __m128i clamp_253(__m128i upper, __m128i lower) {
 
 inline void store_two_rows(__m128i pixels, std::uint8_t *dst, std::int32_t stride) {
     _mm_storel_epi64(reinterpret_cast<__m128i *>(dst), pixels);
-    _mm_storeh_pd(reinterpret_cast<double *>(dst + stride), _mm_castsi128_pd(pixels));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + stride), _mm_unpackhi_epi64(pixels, pixels));
 }
 
 inline void store_rows_clamped(const __m128i v[8], std::uint8_t *dst, std::int32_t stride) {

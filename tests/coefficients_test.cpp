@@ -137,9 +137,10 @@ TEST_F(CoefficientTest, BlockEndsPastPosition63OrAtNineZeros) {
     expect_only(1, 9);
 }
 
-// An inter block read only through the checked readers, event by event.
-void decode_checked(DecoPlayer *player, std::int16_t *block, int quantiser) {
-    for (int p = 0;; ++p) {
+// A block without weighting read only through the checked readers, event
+// by event, from scan position `first` (0 inter, 1 intra).
+void decode_checked(DecoPlayer *player, std::int16_t *block, int quantiser, int first = 0) {
+    for (int p = first;; ++p) {
         const std::int32_t symbol = deco::read_tcoef(player);
         if (symbol == deco::kNoCode) return;
         int last, run, magnitude;
@@ -218,9 +219,10 @@ TEST_F(CoefficientTest, IntraDcValues) {
     }
 }
 
-// A whole macroblock, intra with and without weighting and inter, one block
-// ending past position 63, in a unit cut after each byte: the blocks, the position and the end flag are those
-// of reading it block by block with the checked reads for INTRADC.
+// A whole macroblock, intra with and without weighting and inter, blocks
+// ending past position 63, in a unit cut after each byte: the blocks, the
+// position and the end flag are those of reading it block by block through
+// the checked reads (with weighting, through the block reader's own).
 TEST_F(CoefficientTest, MacroblockReadsAsItsBlocksOneByOne) {
     const int pattern = 0x2D;  // blocks 0, 2, 3 and 5 coded
     for (const bool intra : {true, false}) {
@@ -228,9 +230,23 @@ TEST_F(CoefficientTest, MacroblockReadsAsItsBlocksOneByOne) {
         for (int k = 0; k < 6; ++k) {
             if (intra) w.byte(std::uint8_t(40 * k + 3));
             if (!(pattern & (1 << (5 - k)))) continue;
-            if (k == 3) {  // ended by a run past position 63 instead of LAST
+            // Blocks ended by a run past position 63 instead of LAST: by an
+            // escape; by the second of two short events that one lookup
+            // reads together; by the first of them, the second then being
+            // the next block's.
+            if (k == 0) {
+                escape(w, 0, 62, 1);
+                w.code("10 0").code("110 1");
+                continue;
+            }
+            if (k == 2) {
                 w.code("10 0");
                 escape(w, 0, 63, 1);
+                continue;
+            }
+            if (k == 3) {
+                escape(w, 0, 62, 1);
+                w.code("1110 0");
                 continue;
             }
             w.code("110 1").code("1111 0");  // RUN 1 |LEVEL| 1, -; RUN 0 |LEVEL| 2, +
@@ -255,7 +271,13 @@ TEST_F(CoefficientTest, MacroblockReadsAsItsBlocksOneByOne) {
                         if (d == 255) d = 128;
                         player_->cursor.coefBlocks[k][0] = std::int16_t(8 * d);
                     }
-                    if (pattern & (1 << (5 - k))) deco::decode_block_coefs(player_, k, intra ? 0 : 1);
+                    if (!(pattern & (1 << (5 - k)))) {
+                        // Not coded.
+                    } else if (weightMode == 0) {
+                        decode_checked(player_, player_->cursor.coefBlocks[k], 6, intra ? 1 : 0);
+                    } else {
+                        deco::decode_block_coefs(player_, k, intra ? 0 : 1);
+                    }
                     std::memcpy(expected[k], player_->cursor.coefBlocks[k], sizeof expected[k]);
                 }
                 const std::int32_t expectedPos = player_->cursor.bitPos;

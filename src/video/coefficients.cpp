@@ -82,58 +82,74 @@ constexpr std::int32_t reconstruct_level(std::int32_t qp, std::int32_t magnitude
     return (rec ^ flip) - flip;
 }
 
-// The unsigned reconstruction of the levels a TCOEF code can give, for
-// each quantiser, so that an event costs a load instead of a product.
-constexpr std::array<std::array<std::int16_t, 16>, 32> kLevelMagnitudes = [] {
-    std::array<std::array<std::int16_t, 16>, 32> table{};
+// The reconstruction of the levels a TCOEF code can give, with their sign,
+// for each quantiser, so that an event costs a load instead of a product:
+// entry LEVEL + 16 for LEVEL -16..15.
+constexpr std::array<std::array<std::int16_t, 32>, 32> kSignedLevels = [] {
+    std::array<std::array<std::int16_t, 32>, 32> table{};
     for (int qp = 0; qp < 32; ++qp) {
-        for (int m = 0; m < 16; ++m) table[qp][m] = std::int16_t(reconstruct_level(qp, m, 0));
+        for (int l = -16; l < 16; ++l) {
+            table[qp][l + 16] = std::int16_t(l == 0 ? 0 : reconstruct_level(qp, l < 0 ? -l : l, l < 0 ? -1 : 0));
+        }
     }
     return table;
 }();
 
-static_assert(kLevelMagnitudes[5][1] == 15 && kLevelMagnitudes[4][1] == 11 && kLevelMagnitudes[0][3] == -1);
+static_assert(kSignedLevels[5][17] == 15 && kSignedLevels[5][15] == -15 && kSignedLevels[4][14] == -19);
 
-// Two tables with one entry per 12-bit look-ahead. The first, 8 KB, holds
-// what the next lookup waits for: the bits the event takes with its sign
-// bit in bits 0..5, so that the window's shift needs no mask, RUN + 1 in
-// bits 6..11, LAST in bit 12, and in bit 13 a flag for ESCAPE and for no
-// code (whose entries are the flag alone). The second, 4 KB, holds |LEVEL|.
-constexpr std::uint32_t kLastFlag = 1u << 12;
-constexpr std::uint32_t kNotEventFlag = 1u << 13;
+// The event whose code and sign bit lie in the first `room` bits of the
+// 12-bit pattern b (its later bits may be anything): none for ESCAPE, for no
+// code, and where code and sign do not fit.
+struct ShortEvent {
+    bool found;
+    int bits;  // code and sign
+    int run, level, last;
+};
 
-constexpr std::array<std::uint16_t, 4096> kTcoefEvents = [] {
-    std::array<std::uint16_t, 4096> table{};
+constexpr ShortEvent short_event(std::uint32_t b, int room) {
+    if (b < 8) return {};
+    const VlcEntry &entry = tcoef_entry(b);
+    if (entry.value == kTcoefEscape || entry.length + 1 > room) return {};
+    const bool negative = ((b >> (11 - entry.length)) & 1) != 0;
+    const int magnitude = entry.value & 15;
+    return {true, entry.length + 1, (entry.value >> 4) & 0xFF, negative ? -magnitude : magnitude, entry.value >> 12};
+}
+
+// Most events are short: two of them often lie in one 12-bit look-ahead, and
+// then one lookup gives both, with their signs. Two tables with an entry
+// per look-ahead. The first, 4 KB, holds what the next lookup waits for:
+// the bits the entry's events take with their sign bits, 0 where the
+// look-ahead begins with ESCAPE, with no code or with a code whose sign
+// bit lies beyond it. The second, 16 KB, holds RUN + 1 of the first event
+// in bits 0..5, RUN + 1 of the second in bits 6..11 (0 without one), their
+// LEVEL + 16 in bits 12..16 and 17..21, the LAST of the entry's last event
+// in bit 22 and the bits of the first event in bits 23..26. A second event
+// only follows a first one without LAST.
+struct EventPairs {
+    std::array<std::uint8_t, 4096> bits;
+    std::array<std::uint32_t, 4096> events;
+};
+
+constexpr EventPairs kEventPairs = [] {
+    EventPairs table{};
     for (std::uint32_t b = 0; b < 4096; ++b) {
-        if (b < 8) {
-            table[b] = std::uint16_t(kNotEventFlag);
-            continue;
-        }
-        const VlcEntry &entry = tcoef_entry(b);
-        if (entry.value == kTcoefEscape) {
-            table[b] = std::uint16_t(kNotEventFlag | kLastFlag);
-            continue;
-        }
-        const std::uint32_t last = std::uint32_t(entry.value) >> 12;
-        const std::uint32_t run = (std::uint32_t(entry.value) >> 4) & 0xFF;
-        table[b] = std::uint16_t(last * kLastFlag | (run + 1) << 6 | std::uint32_t(entry.length + 1));
+        const ShortEvent first = short_event(b, 12);
+        if (!first.found) continue;
+        ShortEvent second{};
+        if (!first.last) second = short_event((b << first.bits) & 0xFFF, 12 - first.bits);
+        table.bits[b] = std::uint8_t(first.bits + (second.found ? second.bits : 0));
+        table.events[b] = std::uint32_t(first.run + 1) | std::uint32_t(second.found ? second.run + 1 : 0) << 6 |
+                          std::uint32_t(first.level + 16) << 12 | std::uint32_t(second.level + 16) << 17 |
+                          std::uint32_t(second.found ? second.last : first.last) << 22 |
+                          std::uint32_t(first.bits) << 23;
     }
     return table;
 }();
 
-constexpr std::array<std::uint8_t, 4096> kTcoefMagnitudes = [] {
-    std::array<std::uint8_t, 4096> table{};
-    for (std::uint32_t b = 8; b < 4096; ++b) {
-        const VlcEntry &entry = tcoef_entry(b);
-        if (entry.value != kTcoefEscape) table[b] = std::uint8_t(entry.value & 15);
-    }
-    return table;
-}();
-
-constexpr std::uint32_t kEscapeEntry = kNotEventFlag | kLastFlag;
-
-static_assert(kTcoefEvents[7] == kNotEventFlag && kTcoefEvents[0x800] == (1 << 6 | 3) &&
-              kTcoefMagnitudes[0x800] == 1 && kTcoefEvents[0x060] == kEscapeEntry);
+// 10 0 (RUN 0, LEVEL 1) and 110 1 (RUN 1, LEVEL -1), then anything.
+static_assert(kEventPairs.bits[0x9A0] == 7 && kEventPairs.events[0x9A0] == (1 | 2 << 6 | 17 << 12 | 15 << 17 | 3 << 23));
+// 0111 1 (LAST, RUN 0, LEVEL -1) ends the entry; ESCAPE has none.
+static_assert(kEventPairs.bits[0x78F] == 5 && (kEventPairs.events[0x78F] >> 22 & 1) == 1 && kEventPairs.bits[0x060] == 0);
 
 // Scan position + 1 to raster index: an event's place is selected by the
 // count of scan positions passed with it.
@@ -165,13 +181,13 @@ struct BlockReader {
     const std::uint8_t *data;
     std::int64_t lastWindowByte;  // the last byte a window may be loaded at
     std::int32_t qp;
-    const std::int16_t *magnitudes;  // the quantiser's row of kLevelMagnitudes
+    const std::int16_t *levels;  // the quantiser's row of kSignedLevels
 };
 
 BlockReader block_reader(const DecoPlayer *player) {
     const std::int32_t qp = player->quantiser & 31;
     return {player->cursor.data, std::int64_t(player->cursor.length) - 8, qp,
-            kLevelMagnitudes[std::size_t(qp)].data()};
+            kSignedLevels[std::size_t(qp)].data()};
 }
 
 // The events of `count` blocks, one after the other, from bit position
@@ -201,43 +217,67 @@ template <bool kWeighted>
             // Events from the window while the longest one still fits in it.
             while (used <= kWindowBits - kLongestEvent) {
                 const std::uint32_t lookahead = std::uint32_t(window >> 52);
-                const std::uint32_t entry = kTcoefEvents[lookahead];
-                std::int32_t rec;
+                const std::uint32_t step = kEventPairs.bits[lookahead];
                 std::int32_t last;
-                if (!(entry & kNotEventFlag)) {
-                    // The count is at most 22, so masks of 31 and 63 give
-                    // the same; the shift of the window, which the next
-                    // lookup waits for, uses 63, which x86 shifts apply
-                    // themselves, and the rest 31, which keeps the two apart.
-                    const std::uint32_t bits = entry & 31;
-                    // The sign bit is the event's last bit.
-                    const auto flip = std::int32_t(std::int64_t(window << (bits - 1)) >> 63);
-                    rec = (reader.magnitudes[kTcoefMagnitudes[lookahead]] ^ flip) - flip;
-                    after += std::int32_t(entry >> 6) & 63;
-                    last = std::int32_t(entry >> 12) & 1;
-                    window <<= entry & 63;
-                    used += int(bits);
-                } else if (entry == kEscapeEntry) {
-                    // 0000011, LAST, RUN in 6 bits, LEVEL in 8 bits.
-                    const auto level8 = std::int32_t(window >> 42) & 255;
-                    rec = reconstruct_level(reader.qp, (level8 >> 7) ? 256 - level8 : level8, -(level8 >> 7));
-                    after += (std::int32_t(window >> 50) & 63) + 1;
-                    last = std::int32_t(window >> 56) & 1;
-                    window <<= kLongestEvent;
-                    used += kLongestEvent;
+                if (step != 0) {
+                    const std::uint32_t pair = kEventPairs.events[lookahead];
+                    const std::int32_t at1 = after + std::int32_t(pair & 63);
+                    const std::int32_t at2 = at1 + std::int32_t((pair >> 6) & 63);
+                    window <<= step;
+                    used += int(step);
+                    if (at2 > 64) {
+                        // One of the events passes position 63 and ends the
+                        // block. When it is the first, the second belongs to
+                        // the next block: its bits are given back, and the
+                        // window is loaded afresh.
+                        const bool firstFits = at1 <= 64;
+                        if (firstFits) put_level<kWeighted>(block, at1, reader.levels[(pair >> 12) & 31]);
+                        if (++index == count) return pos + used - (firstFits ? 0 : int(step - (pair >> 23)));
+                        block = blocks[index];
+                        after = first;
+                        if (firstFits) continue;
+                        used -= int(step - (pair >> 23));
+                        break;
+                    }
+                    // The second event first: without one, at2 is at1 and
+                    // the first event's level replaces what was written.
+                    put_level<kWeighted>(block, at2, reader.levels[(pair >> 17) & 31]);
+                    put_level<kWeighted>(block, at1, reader.levels[(pair >> 12) & 31]);
+                    after = at2;
+                    last = std::int32_t(pair >> 22) & 1;
                 } else {
-                    // No code: the block ends before it.
-                    after = 65;
-                    rec = 0;
-                    last = 0;
+                    // ESCAPE, a 12-bit code or no code: one event alone.
+                    std::int32_t rec;
+                    if (lookahead < 8) {
+                        // No code: the block ends before it.
+                        after = 65;
+                        rec = 0;
+                        last = 0;
+                    } else if (const VlcEntry &code = tcoef_entry(lookahead); code.value == kTcoefEscape) {
+                        // 0000011, LAST, RUN in 6 bits, LEVEL in 8 bits.
+                        const auto level8 = std::int32_t(window >> 42) & 255;
+                        rec = reconstruct_level(reader.qp, (level8 >> 7) ? 256 - level8 : level8, -(level8 >> 7));
+                        after += (std::int32_t(window >> 50) & 63) + 1;
+                        last = std::int32_t(window >> 56) & 1;
+                        window <<= kLongestEvent;
+                        used += kLongestEvent;
+                    } else {
+                        // A 12-bit code, whose sign bit follows the look-ahead.
+                        const auto flip = std::int32_t(std::int64_t(window << code.length) >> 63);
+                        rec = reconstruct_level(reader.qp, code.value & 15, flip);
+                        after += ((code.value >> 4) & 0xFF) + 1;
+                        last = code.value >> 12;
+                        window <<= code.length + 1;
+                        used += code.length + 1;
+                    }
+                    if (after > 64) {
+                        if (++index == count) return pos + used;
+                        block = blocks[index];
+                        after = first;
+                        continue;
+                    }
+                    put_level<kWeighted>(block, after, rec);
                 }
-                if (after > 64) {
-                    if (++index == count) return pos + used;
-                    block = blocks[index];
-                    after = first;
-                    continue;
-                }
-                put_level<kWeighted>(block, after, rec);
                 index += last;
                 if (index == count) return pos + used;
                 block = blocks[index];

@@ -1,5 +1,7 @@
 #include "video/motion_vectors.h"
 
+#include <algorithm>
+
 namespace deco {
 
 namespace {
@@ -22,10 +24,10 @@ inline std::int32_t component(const DecoPlayer *player, int c, const Candidate &
     return player->motionVectors[c][at.slot][at.row][at.column];
 }
 
+// In minima and maxima, which compile to selections: the vectors are a coin
+// toss to the branch predictor.
 inline std::int32_t median(std::int32_t a, std::int32_t b, std::int32_t c) {
-    const std::int32_t high = a > b ? (a > c ? a : c) : (b > c ? b : c);
-    const std::int32_t low = a < b ? (a < c ? a : c) : (b < c ? b : c);
-    return a + b + c - high - low;
+    return std::max(std::min(a, b), std::min(std::max(a, b), c));
 }
 
 inline std::int32_t median_of(std::int32_t mv1, std::int32_t mv2, std::int32_t mv3) {

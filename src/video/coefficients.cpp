@@ -159,6 +159,10 @@ constexpr std::array<std::uint8_t, 65> kZigzagAfter = [] {
     return table;
 }();
 
+// ESCAPE, 0000011, as the first seven bits of a 12-bit look-ahead.
+constexpr std::uint32_t kEscapePrefix = 3;
+static_assert(tcoef_entry(kEscapePrefix << 5).value == kTcoefEscape && tcoef_entry(kEscapePrefix << 5).length == 7);
+
 // Bits an event takes at most: ESCAPE, LAST, RUN and an 8-bit LEVEL.
 constexpr int kLongestEvent = 22;
 // Valid bits of a window loaded at a byte and shifted to the bit: 64 - 7.
@@ -248,12 +252,7 @@ template <bool kWeighted>
                 } else {
                     // ESCAPE, a 12-bit code or no code: one event alone.
                     std::int32_t rec;
-                    if (lookahead < 8) {
-                        // No code: the block ends before it.
-                        after = 65;
-                        rec = 0;
-                        last = 0;
-                    } else if (const VlcEntry &code = tcoef_entry(lookahead); code.value == kTcoefEscape) {
+                    if ((lookahead >> 5) == kEscapePrefix) {
                         // 0000011, LAST, RUN in 6 bits, LEVEL in 8 bits.
                         const auto level8 = std::int32_t(window >> 42) & 255;
                         rec = reconstruct_level(reader.qp, (level8 >> 7) ? 256 - level8 : level8, -(level8 >> 7));
@@ -261,7 +260,13 @@ template <bool kWeighted>
                         last = std::int32_t(window >> 56) & 1;
                         window <<= kLongestEvent;
                         used += kLongestEvent;
+                    } else if (lookahead < 8) {
+                        // No code: the block ends before it.
+                        after = 65;
+                        rec = 0;
+                        last = 0;
                     } else {
+                        const VlcEntry &code = tcoef_entry(lookahead);
                         // A 12-bit code, whose sign bit follows the look-ahead.
                         const auto flip = std::int32_t(std::int64_t(window << code.length) >> 63);
                         rec = reconstruct_level(reader.qp, code.value & 15, flip);

@@ -97,6 +97,19 @@ constexpr std::array<std::array<std::int16_t, 32>, 32> kSignedLevels = [] {
 
 static_assert(kSignedLevels[5][17] == 15 && kSignedLevels[5][15] == -15 && kSignedLevels[4][14] == -19);
 
+// The same for ESCAPE's 8-bit LEVEL field, two's complement.
+constexpr std::array<std::array<std::int16_t, 256>, 32> kEscapeLevels = [] {
+    std::array<std::array<std::int16_t, 256>, 32> table{};
+    for (int qp = 0; qp < 32; ++qp) {
+        for (int l = 0; l < 256; ++l) {
+            table[qp][l] = std::int16_t(reconstruct_level(qp, l >= 128 ? 256 - l : l, l >= 128 ? -1 : 0));
+        }
+    }
+    return table;
+}();
+
+static_assert(kEscapeLevels[31][128] == -7967 && kEscapeLevels[4][0] == 3 && kEscapeLevels[2][255] == -5);
+
 // The event whose code and sign bit lie in the first `room` bits of the
 // 12-bit pattern b (its later bits may be anything): none for ESCAPE, for no
 // code, and where code and sign do not fit.
@@ -185,13 +198,14 @@ struct BlockReader {
     const std::uint8_t *data;
     std::int64_t lastWindowByte;  // the last byte a window may be loaded at
     std::int32_t qp;
-    const std::int16_t *levels;  // the quantiser's row of kSignedLevels
+    const std::int16_t *levels;        // the quantiser's row of kSignedLevels
+    const std::int16_t *escapeLevels;  // and of kEscapeLevels
 };
 
 BlockReader block_reader(const DecoPlayer *player) {
     const std::int32_t qp = player->quantiser & 31;
     return {player->cursor.data, std::int64_t(player->cursor.length) - 8, qp,
-            kSignedLevels[std::size_t(qp)].data()};
+            kSignedLevels[std::size_t(qp)].data(), kEscapeLevels[std::size_t(qp)].data()};
 }
 
 // The events of `count` blocks, one after the other, from bit position
@@ -254,8 +268,7 @@ template <bool kWeighted>
                     std::int32_t rec;
                     if ((lookahead >> 5) == kEscapePrefix) {
                         // 0000011, LAST, RUN in 6 bits, LEVEL in 8 bits.
-                        const auto level8 = std::int32_t(window >> 42) & 255;
-                        rec = reconstruct_level(reader.qp, (level8 >> 7) ? 256 - level8 : level8, -(level8 >> 7));
+                        rec = reader.escapeLevels[(window >> 42) & 255];
                         after += (std::int32_t(window >> 50) & 63) + 1;
                         last = std::int32_t(window >> 56) & 1;
                         window <<= kLongestEvent;

@@ -308,11 +308,22 @@ TEST_F(SymbolDecoderTest, EveryCbpyCodeDecodesToTheInterPattern) {
     }
 }
 
+// Through the checked reads and through the register-held position the
+// macroblock layer uses away from the end of the unit.
+std::int32_t read_mvd_inside(DecoPlayer *player) {
+    deco::InsideBits bits{player->cursor.data, player->cursor.bitPos};
+    const std::int32_t value = deco::mvd_from(bits);
+    player->cursor.bitPos = bits.pos;
+    return value;
+}
+
 TEST_F(SymbolDecoderTest, EveryMvdCodeDecodesModulo64) {
-    for (const char *tail : kTails) {
-        for (const MvdCase &c : kMvdCodes) {
-            EXPECT_EQ(decode(deco::read_mvd, c.code, tail), (c.difference + 64) % 64) << c.code;
-            EXPECT_EQ(consumed_, bit_length(c.code)) << c.code;
+    for (const Decoder d : {deco::read_mvd, read_mvd_inside}) {
+        for (const char *tail : kTails) {
+            for (const MvdCase &c : kMvdCodes) {
+                EXPECT_EQ(decode(d, c.code, tail), (c.difference + 64) % 64) << c.code;
+                EXPECT_EQ(consumed_, bit_length(c.code)) << c.code;
+            }
         }
     }
 }

@@ -94,6 +94,9 @@ inline constexpr TableShape kCbpyShape{0, 6, 0, 0};
 inline constexpr TableShape kMvdShapeA{1, 12, 2, 8};
 inline constexpr TableShape kMvdShapeB{1, 12, 32, 2};
 inline constexpr TableShape kMvdShapeC{1, 12, 5, 0};
+// MVD codes of up to 10 bits (differences of up to 10 half-pels either
+// way) in one table; longer ones are left empty.
+inline constexpr TableShape kMvdShapeShort{0, 10, 0, 0};
 // TCOEF codes of up to 10 bits in one table, so that the common codes take
 // no branch on their length.
 inline constexpr TableShape kTcoefShapeShort{0, 12, 32, 2};
@@ -105,6 +108,7 @@ inline constexpr auto kCbpyTable = derive_table<48>(kCbpyCodes, kCbpyShape);
 inline constexpr auto kMvdTableA = derive_table<14>(kMvdCodes, kMvdShapeA);
 inline constexpr auto kMvdTableB = derive_table<96>(kMvdCodes, kMvdShapeB);
 inline constexpr auto kMvdTableC = derive_table<123>(kMvdCodes, kMvdShapeC);
+inline constexpr auto kMvdTableShort = derive_table<1024>(kMvdCodes, kMvdShapeShort);
 inline constexpr auto kTcoefTableShort = derive_table<992>(kTcoefCodes, kTcoefShapeShort);
 inline constexpr auto kTcoefTableLong = derive_table<120>(kTcoefCodes, kTcoefShapeLong);
 

@@ -1,6 +1,9 @@
 // Decoders of the variable-length symbols of the macroblock and block layers.
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "bitstream/bit_reader.h"
 #include "deco/deco.h"
@@ -80,8 +83,37 @@ inline std::int32_t cbpy_from(Bits &b) {
     return take(b, kCbpyTable[v]);
 }
 
+// The short MVD codes in 2 KB: value and length of each 10-bit look-ahead,
+// length 0 where a longer code begins.
+struct ShortCode {
+    std::int8_t value;
+    std::uint8_t length;
+};
+
+inline constexpr std::array<ShortCode, 1024> kMvdShort = [] {
+    std::array<ShortCode, 1024> table{};
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const VlcEntry &entry = kMvdTableShort[i];
+        table[i] = entry.length == 0 ? ShortCode{0, 0} : ShortCode{std::int8_t(entry.value), std::uint8_t(entry.length)};
+    }
+    return table;
+}();
+
+static_assert(kMvdShort[512].value == 0 && kMvdShort[512].length == 1 && kMvdShort[0x030].length == 7 &&
+              kMvdShort[0x016].length == 10 && kMvdShort[0x011].length == 0);
+
 template <class Bits>
 inline std::int32_t mvd_from(Bits &b) {
+    // Away from the end of the unit the short codes, most differences, take
+    // one lookup; the checked reads keep the path below, which also decides
+    // what is read past the end.
+    if constexpr (std::is_same_v<Bits, InsideBits>) {
+        const ShortCode code = kMvdShort[show(b, 10)];
+        if (code.length != 0) {
+            skip(b, code.length);
+            return code.value;
+        }
+    }
     const std::uint32_t first = show(b, 1);
     skip(b, 1);
     if (first != 0) return 0;

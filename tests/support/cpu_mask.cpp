@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 
-#include "core/library.h"
-
 namespace deco_test {
 
 int cpu_mask() {
@@ -13,12 +11,5 @@ int cpu_mask() {
     }();
     return mask;
 }
-
-namespace {
-const bool kMaskApplied = [] {
-    deco::set_cpu_mask(cpu_mask());
-    return true;
-}();
-}  // namespace
 
 }  // namespace deco_test

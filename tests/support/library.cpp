@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 
+#include "core/library.h"
+#include "support/cpu_mask.h"
+
 namespace deco_test {
 
 namespace {
@@ -10,6 +13,10 @@ void clear_at_exit() { Deco_Clear(); }
 
 void LibraryTest::SetUpTestSuite() {
     static bool registered = false;
+    // Here rather than in a static initializer, whose order against the
+    // library object's own initialization is not defined: the library's
+    // constructor could reset the mask again.
+    deco::set_cpu_mask(cpu_mask());
     ASSERT_EQ(Deco_Init(), 0);
     if (!registered) {
         std::atexit(clear_at_exit);

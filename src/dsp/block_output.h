@@ -26,14 +26,14 @@ void transform_add_avx2(std::int16_t *block, std::uint8_t *dst, std::int32_t str
 
 // Two blocks: the C reference and the SSE2 version run their one-block
 // kernel on each; AVX2 transforms both at once (x86-64 only).
-void transform_store_pair_c(std::int16_t *blockA, std::int16_t *blockB, std::uint8_t *dstA, std::uint8_t *dstB,
-                            std::int32_t stride);
-void transform_add_pair_c(std::int16_t *blockA, std::int16_t *blockB, std::uint8_t *dstA, std::uint8_t *dstB,
-                          std::int32_t stride);
-void transform_store_pair_sse2(std::int16_t *blockA, std::int16_t *blockB, std::uint8_t *dstA, std::uint8_t *dstB,
-                               std::int32_t stride);
-void transform_add_pair_sse2(std::int16_t *blockA, std::int16_t *blockB, std::uint8_t *dstA, std::uint8_t *dstB,
-                             std::int32_t stride);
+template <BlockOutputFn kOneBlock>
+void each_of_two(std::int16_t *blockA, std::int16_t *blockB, std::uint8_t *dstA, std::uint8_t *dstB,
+                 std::int32_t stride) {
+    kOneBlock(blockA, dstA, stride);
+    kOneBlock(blockB, dstB, stride);
+}
+inline constexpr BlockPairOutputFn transform_store_pair_c = each_of_two<transform_store_c>;
+inline constexpr BlockPairOutputFn transform_add_pair_c = each_of_two<transform_add_c>;
 void transform_store_pair_avx2(std::int16_t *blockA, std::int16_t *blockB, std::uint8_t *dstA, std::uint8_t *dstB,
                                std::int32_t stride);
 void transform_add_pair_avx2(std::int16_t *blockA, std::int16_t *blockB, std::uint8_t *dstA, std::uint8_t *dstB,

@@ -43,16 +43,4 @@ void transform_add_c(std::int16_t *block, std::uint8_t *dst, std::int32_t stride
     std::memset(block, 0, 64 * sizeof *block);
 }
 
-void transform_store_pair_c(std::int16_t *blockA, std::int16_t *blockB, std::uint8_t *dstA, std::uint8_t *dstB,
-                            std::int32_t stride) {
-    transform_store_c(blockA, dstA, stride);
-    transform_store_c(blockB, dstB, stride);
-}
-
-void transform_add_pair_c(std::int16_t *blockA, std::int16_t *blockB, std::uint8_t *dstA, std::uint8_t *dstB,
-                          std::int32_t stride) {
-    transform_add_c(blockA, dstA, stride);
-    transform_add_c(blockB, dstB, stride);
-}
-
 }  // namespace deco

@@ -59,7 +59,7 @@ BlockPairOutput block_pair_output_simd(int cpuFlags) {
     if ((cpuFlags & kCpuAvx2) && (cpuFlags & CPU_SSE2)) return {transform_store_pair_avx2, transform_add_pair_avx2};
 #endif
 #if DECO_ARCH_X86
-    if (cpuFlags & CPU_SSE2) return {transform_store_pair_sse2, transform_add_pair_sse2};
+    if (cpuFlags & CPU_SSE2) return {each_of_two<transform_store_sse2>, each_of_two<transform_add_sse2>};
 #endif
     (void)cpuFlags;
     return {nullptr, nullptr};

@@ -6,15 +6,12 @@
 
 #include "dsp/block_output.h"
 #include "dsp/exact_idct.h"
+#include "dsp/exact_idct_avx2_parts.h"
 #include "dsp/exact_idct_x86_parts.h"
 
 namespace deco {
 
 namespace {
-
-inline __m256i pair(int a, int b) {
-    return _mm256_set1_epi32(std::int32_t(std::uint32_t(std::uint16_t(a)) | std::uint32_t(std::uint16_t(b)) << 16));
-}
 
 // Elements i of lines 0..7 interleaved with elements j, as 16-bit pairs.
 inline __m256i pairs_of(__m128i i, __m128i j) {
@@ -26,28 +23,9 @@ template <int Rounding, int Shift, int Bias>
 inline void lines(__m128i v[8]) {
     const __m256i x04 = pairs_of(v[0], v[4]), x26 = pairs_of(v[2], v[6]);
     const __m256i x13 = pairs_of(v[1], v[3]), x57 = pairs_of(v[5], v[7]);
-    const __m256i r = _mm256_set1_epi32(Rounding << 14);
-    const __m256i e0 = _mm256_add_epi32(_mm256_madd_epi16(x04, pair(16384, 16384)), r);
-    const __m256i e1 = _mm256_add_epi32(_mm256_madd_epi16(x04, pair(16384, -16384)), r);
-    const __m256i f0 = _mm256_madd_epi16(x26, pair(21407, 8867));
-    const __m256i f1 = _mm256_madd_epi16(x26, pair(8867, -21407));
-    const __m256i a0 = _mm256_add_epi32(e0, f0), a3 = _mm256_sub_epi32(e0, f0);
-    const __m256i a1 = _mm256_add_epi32(e1, f1), a2 = _mm256_sub_epi32(e1, f1);
-    const __m256i b0 = _mm256_add_epi32(_mm256_madd_epi16(x13, pair(22725, 19266)), _mm256_madd_epi16(x57, pair(12873, 4520)));
-    const __m256i b1 = _mm256_add_epi32(_mm256_madd_epi16(x13, pair(19266, -4520)), _mm256_madd_epi16(x57, pair(-22725, -12873)));
-    const __m256i b2 = _mm256_add_epi32(_mm256_madd_epi16(x13, pair(12873, -22725)), _mm256_madd_epi16(x57, pair(4520, 19266)));
-    const __m256i b3 = _mm256_add_epi32(_mm256_madd_epi16(x13, pair(4520, -12873)), _mm256_madd_epi16(x57, pair(19266, -22725)));
-    const __m256i s[8] = {_mm256_add_epi32(a0, b0), _mm256_add_epi32(a1, b1), _mm256_add_epi32(a2, b2),
-                          _mm256_add_epi32(a3, b3), _mm256_sub_epi32(a3, b3), _mm256_sub_epi32(a2, b2),
-                          _mm256_sub_epi32(a1, b1), _mm256_sub_epi32(a0, b0)};
-    const __m256i bias = _mm256_set1_epi32(Bias);
+    const Sums sums = line_sums<Rounding>(x04, x26, x13, x57);
     __m256i low[8];
-    for (int i = 0; i < 8; ++i) {
-        const __m256i shifted = _mm256_srai_epi32(_mm256_add_epi32(s[i], bias), Shift);
-        // Keeps the low 16 bits of each 32-bit lane, as the plain version's
-        // store does. A shift by 20 or more leaves nothing outside them.
-        low[i] = Shift >= 20 ? shifted : _mm256_srai_epi32(_mm256_slli_epi32(shifted, 16), 16);
-    }
+    for (int i = 0; i < 8; ++i) low[i] = rounded_low16<Shift, Bias>(sums.s[i]);
     for (int i = 0; i < 8; i += 2) {
         // Packed per half: lines 0..3 of i, of i + 1, 4..7 of i, of i + 1.
         const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(low[i], low[i + 1]), 0xD8);

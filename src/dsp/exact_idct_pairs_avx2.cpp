@@ -6,49 +6,11 @@
 #include <immintrin.h>
 
 #include "dsp/block_output.h"
+#include "dsp/exact_idct_avx2_parts.h"
 
 namespace deco {
 
 namespace {
-
-inline __m256i pair(int a, int b) {
-    return _mm256_set1_epi32(std::int32_t(std::uint32_t(std::uint16_t(a)) | std::uint32_t(std::uint16_t(b)) << 16));
-}
-
-// Keeps the low 16 bits of each 32-bit lane, as the plain version's store
-// does, from sums shifted right by Shift: a shift by 20 or more leaves
-// nothing outside them.
-template <int Shift>
-inline __m256i pack_low16(__m256i lo, __m256i hi) {
-    if constexpr (Shift < 20) {
-        lo = _mm256_srai_epi32(_mm256_slli_epi32(lo, 16), 16);
-        hi = _mm256_srai_epi32(_mm256_slli_epi32(hi, 16), 16);
-    }
-    return _mm256_packs_epi32(lo, hi);
-}
-
-struct Sums {
-    __m256i s[8];
-};
-
-// The one-dimensional kernel on four lines of each block, from
-// interleaved input pairs.
-template <int Rounding>
-inline Sums line_sums(__m256i x04, __m256i x26, __m256i x13, __m256i x57) {
-    const __m256i r = _mm256_set1_epi32(Rounding << 14);
-    const __m256i e0 = _mm256_add_epi32(_mm256_madd_epi16(x04, pair(16384, 16384)), r);
-    const __m256i e1 = _mm256_add_epi32(_mm256_madd_epi16(x04, pair(16384, -16384)), r);
-    const __m256i f0 = _mm256_madd_epi16(x26, pair(21407, 8867));
-    const __m256i f1 = _mm256_madd_epi16(x26, pair(8867, -21407));
-    const __m256i a0 = _mm256_add_epi32(e0, f0), a3 = _mm256_sub_epi32(e0, f0);
-    const __m256i a1 = _mm256_add_epi32(e1, f1), a2 = _mm256_sub_epi32(e1, f1);
-    const __m256i b0 = _mm256_add_epi32(_mm256_madd_epi16(x13, pair(22725, 19266)), _mm256_madd_epi16(x57, pair(12873, 4520)));
-    const __m256i b1 = _mm256_add_epi32(_mm256_madd_epi16(x13, pair(19266, -4520)), _mm256_madd_epi16(x57, pair(-22725, -12873)));
-    const __m256i b2 = _mm256_add_epi32(_mm256_madd_epi16(x13, pair(12873, -22725)), _mm256_madd_epi16(x57, pair(4520, 19266)));
-    const __m256i b3 = _mm256_add_epi32(_mm256_madd_epi16(x13, pair(4520, -12873)), _mm256_madd_epi16(x57, pair(19266, -22725)));
-    return {{_mm256_add_epi32(a0, b0), _mm256_add_epi32(a1, b1), _mm256_add_epi32(a2, b2), _mm256_add_epi32(a3, b3),
-             _mm256_sub_epi32(a3, b3), _mm256_sub_epi32(a2, b2), _mm256_sub_epi32(a1, b1), _mm256_sub_epi32(a0, b0)}};
-}
 
 // Transforms the eight lines of each block whose element i is held in v[i].
 template <int Rounding, int Shift, int Bias>
@@ -57,10 +19,8 @@ inline void lines(__m256i v[8]) {
                                         _mm256_unpacklo_epi16(v[1], v[3]), _mm256_unpacklo_epi16(v[5], v[7]));
     const Sums hi = line_sums<Rounding>(_mm256_unpackhi_epi16(v[0], v[4]), _mm256_unpackhi_epi16(v[2], v[6]),
                                         _mm256_unpackhi_epi16(v[1], v[3]), _mm256_unpackhi_epi16(v[5], v[7]));
-    const __m256i bias = _mm256_set1_epi32(Bias);
     for (int i = 0; i < 8; ++i) {
-        v[i] = pack_low16<Shift>(_mm256_srai_epi32(_mm256_add_epi32(lo.s[i], bias), Shift),
-                                 _mm256_srai_epi32(_mm256_add_epi32(hi.s[i], bias), Shift));
+        v[i] = _mm256_packs_epi32(rounded_low16<Shift, Bias>(lo.s[i]), rounded_low16<Shift, Bias>(hi.s[i]));
     }
 }
 

@@ -95,16 +95,4 @@ void transform_add_sse2(std::int16_t *block, std::uint8_t *dst, std::int32_t str
     add_rows_clamped(v, dst, stride);
 }
 
-void transform_store_pair_sse2(std::int16_t *blockA, std::int16_t *blockB, std::uint8_t *dstA, std::uint8_t *dstB,
-                               std::int32_t stride) {
-    transform_store_sse2(blockA, dstA, stride);
-    transform_store_sse2(blockB, dstB, stride);
-}
-
-void transform_add_pair_sse2(std::int16_t *blockA, std::int16_t *blockB, std::uint8_t *dstA, std::uint8_t *dstB,
-                             std::int32_t stride) {
-    transform_add_sse2(blockA, dstA, stride);
-    transform_add_sse2(blockB, dstB, stride);
-}
-
 }  // namespace deco

@@ -84,18 +84,21 @@ constexpr std::int32_t reconstruct_level(std::int32_t qp, std::int32_t magnitude
 
 // The reconstruction of the levels a TCOEF code can give, with their sign,
 // for each quantiser, so that an event costs a load instead of a product:
-// entry LEVEL + 16 for LEVEL -16..15.
-constexpr std::array<std::array<std::int16_t, 32>, 32> kSignedLevels = [] {
-    std::array<std::array<std::int16_t, 32>, 32> table{};
+// entry LEVEL + 16 for LEVEL -16..15, repeated at +32 so that an index may
+// carry the LAST bit in bit 5.
+constexpr std::array<std::array<std::int16_t, 64>, 32> kSignedLevels = [] {
+    std::array<std::array<std::int16_t, 64>, 32> table{};
     for (int qp = 0; qp < 32; ++qp) {
-        for (int l = -16; l < 16; ++l) {
-            table[qp][l + 16] = std::int16_t(l == 0 ? 0 : reconstruct_level(qp, l < 0 ? -l : l, l < 0 ? -1 : 0));
+        for (int i = 0; i < 64; ++i) {
+            const int l = (i & 31) - 16;
+            table[qp][i] = std::int16_t(l == 0 ? 0 : reconstruct_level(qp, l < 0 ? -l : l, l < 0 ? -1 : 0));
         }
     }
     return table;
 }();
 
-static_assert(kSignedLevels[5][17] == 15 && kSignedLevels[5][15] == -15 && kSignedLevels[4][14] == -19);
+static_assert(kSignedLevels[5][17] == 15 && kSignedLevels[5][15] == -15 && kSignedLevels[4][14] == -19 &&
+              kSignedLevels[4][46] == -19);
 
 // The same for ESCAPE's 8-bit LEVEL field, two's complement.
 constexpr std::array<std::array<std::int16_t, 256>, 32> kEscapeLevels = [] {
@@ -133,14 +136,19 @@ constexpr ShortEvent short_event(std::uint32_t b, int room) {
 // per look-ahead. The first, 4 KB, holds what the next lookup waits for:
 // the bits the entry's events take with their sign bits, 0 where the
 // look-ahead begins with ESCAPE, with no code or with a code whose sign
-// bit lies beyond it. The second, 16 KB, holds RUN + 1 of the first event
-// in bits 0..5, RUN + 1 of the second in bits 6..11 (0 without one), their
-// LEVEL + 16 in bits 12..16 and 17..21, the LAST of the entry's last event
-// in bit 22 and the bits of the first event in bits 23..26. A second event
-// only follows a first one without LAST.
+// bit lies beyond it. The second, 16 KB, holds the events in four bytes,
+// each read with one load: RUN + 1 of the first event, RUN + 1 of the
+// second (0 without one), the first's LEVEL + 16, and the second's LEVEL +
+// 16 with the LAST of the entry's last event in bit 5. A second event only
+// follows a first one without LAST; without one, the "second" is the first
+// again.
+struct EventPair {
+    std::uint8_t firstRun, secondRun, firstLevel, secondLevelLast;
+};
+
 struct EventPairs {
     std::array<std::uint8_t, 4096> bits;
-    std::array<std::uint32_t, 4096> events;
+    std::array<EventPair, 4096> events;
 };
 
 constexpr EventPairs kEventPairs = [] {
@@ -150,19 +158,21 @@ constexpr EventPairs kEventPairs = [] {
         if (!first.found) continue;
         ShortEvent second{};
         if (!first.last) second = short_event((b << first.bits) & 0xFFF, 12 - first.bits);
+        const ShortEvent &lastOne = second.found ? second : first;
         table.bits[b] = std::uint8_t(first.bits + (second.found ? second.bits : 0));
-        table.events[b] = std::uint32_t(first.run + 1) | std::uint32_t(second.found ? second.run + 1 : 0) << 6 |
-                          std::uint32_t(first.level + 16) << 12 | std::uint32_t(second.level + 16) << 17 |
-                          std::uint32_t(second.found ? second.last : first.last) << 22 |
-                          std::uint32_t(first.bits) << 23;
+        table.events[b] = {std::uint8_t(first.run + 1), std::uint8_t(second.found ? second.run + 1 : 0),
+                           std::uint8_t(first.level + 16), std::uint8_t(lastOne.level + 16 + 32 * lastOne.last)};
     }
     return table;
 }();
 
 // 10 0 (RUN 0, LEVEL 1) and 110 1 (RUN 1, LEVEL -1), then anything.
-static_assert(kEventPairs.bits[0x9A0] == 7 && kEventPairs.events[0x9A0] == (1 | 2 << 6 | 17 << 12 | 15 << 17 | 3 << 23));
+static_assert(kEventPairs.bits[0x9A0] == 7 && kEventPairs.events[0x9A0].firstRun == 1 &&
+              kEventPairs.events[0x9A0].secondRun == 2 && kEventPairs.events[0x9A0].firstLevel == 17 &&
+              kEventPairs.events[0x9A0].secondLevelLast == 15);
 // 0111 1 (LAST, RUN 0, LEVEL -1) ends the entry; ESCAPE has none.
-static_assert(kEventPairs.bits[0x78F] == 5 && (kEventPairs.events[0x78F] >> 22 & 1) == 1 && kEventPairs.bits[0x060] == 0);
+static_assert(kEventPairs.bits[0x78F] == 5 && kEventPairs.events[0x78F].secondLevelLast == 15 + 32 &&
+              kEventPairs.bits[0x060] == 0);
 
 // Scan position + 1 to raster index: an event's place is selected by the
 // count of scan positions passed with it.
@@ -184,7 +194,7 @@ constexpr int kWindowBits = 57;
 // Writes the reconstruction of the event that ends the first `after` scan
 // positions; in the intra blocks of a weighted picture it is weighted.
 template <bool kWeighted>
-inline void put_level(std::int16_t *block, std::int32_t after, std::int32_t rec) {
+inline void put_level(std::int16_t *block, std::size_t after, std::int32_t rec) {
     if constexpr (kWeighted) {
         rec = (rec * kIntraWeights[after - 1] + 6) >> 4;
         if (rec < -2048) rec = -2048;
@@ -209,10 +219,12 @@ BlockReader block_reader(const DecoPlayer *player) {
 }
 
 // The events of `count` blocks, one after the other, from bit position
-// pos; returns the position after them. A block ends at its LAST event, at
-// an event past scan position 63 (which is dropped) or where no code
+// pos; returns the position after them. The blocks are read in the order
+// blocks[count - 1], ..., blocks[0], so that one count of the blocks left
+// both ends the run and selects the block. A block ends at its LAST event,
+// at an event past scan position 63 (which is dropped) or where no code
 // begins (which is not consumed); each block's events start at scan
-// position `first`. Moving on to the next block after LAST is not a jump,
+// position kFirst. Moving on to the next block after LAST is not a jump,
 // so that only the end of the last block is a branch the predictor misses.
 //
 // The events are read from a 64-bit window that holds several; a window is
@@ -220,57 +232,60 @@ BlockReader block_reader(const DecoPlayer *player) {
 // can reach the end of the data. Elsewhere, and at a negative position, an
 // event goes through the checked reads, so the end-of-data value and flag
 // come out as they do there.
-template <bool kWeighted>
+template <bool kWeighted, std::size_t kFirst>
 [[gnu::always_inline]] inline std::int32_t decode_events(DecoPlayer *player, const BlockReader &reader,
-                                                         std::int16_t *const *blocks, int count,
-                                                         std::int32_t first, std::int32_t pos) {
-    int index = 0;
-    std::int16_t *block = blocks[0];
-    std::int32_t after = first;  // scan positions passed in the block, the event's own included
+                                                         std::int16_t *const *blocks, int count, std::int32_t pos) {
+    std::ptrdiff_t remaining = count;
+    std::int16_t *block = blocks[count - 1];
+    std::size_t after = kFirst;  // scan positions passed in the block, the event's own included
     for (;;) {
         const std::uint32_t byte = std::uint32_t(pos) >> 3;
         if (pos >= 0 && std::int64_t(byte) <= reader.lastWindowByte) {
             std::uint64_t window = load_be64(reader.data + byte) << (pos & 7);
-            int used = 0;
+            std::int32_t used = 0;
             // Events from the window while the longest one still fits in it.
             while (used <= kWindowBits - kLongestEvent) {
                 const std::uint32_t lookahead = std::uint32_t(window >> 52);
                 const std::uint32_t step = kEventPairs.bits[lookahead];
-                std::int32_t last;
-                if (step != 0) {
-                    const std::uint32_t pair = kEventPairs.events[lookahead];
-                    const std::int32_t at1 = after + std::int32_t(pair & 63);
-                    const std::int32_t at2 = at1 + std::int32_t((pair >> 6) & 63);
+                std::size_t last;
+                if (step != 0) [[likely]] {
+                    const EventPair &pair = kEventPairs.events[lookahead];
+                    const std::size_t at1 = after + pair.firstRun;
+                    const std::size_t at2 = at1 + pair.secondRun;
+                    const std::size_t secondLevelLast = pair.secondLevelLast;
                     window <<= step;
-                    used += int(step);
-                    if (at2 > 64) {
+                    used += std::int32_t(step);
+                    if (at2 > 64) [[unlikely]] {
                         // One of the events passes position 63 and ends the
                         // block. When it is the first, the second belongs to
                         // the next block: its bits are given back, and the
                         // window is loaded afresh.
                         const bool firstFits = at1 <= 64;
-                        if (firstFits) put_level<kWeighted>(block, at1, reader.levels[(pair >> 12) & 31]);
-                        if (++index == count) return pos + used - (firstFits ? 0 : int(step - (pair >> 23)));
-                        block = blocks[index];
-                        after = first;
+                        if (firstFits) {
+                            put_level<kWeighted>(block, at1, reader.levels[pair.firstLevel]);
+                        } else {
+                            used -= std::int32_t(step) - (tcoef_entry(lookahead).length + 1);
+                        }
+                        if (--remaining == 0) return pos + used;
+                        block = blocks[remaining - 1];
+                        after = kFirst;
                         if (firstFits) continue;
-                        used -= int(step - (pair >> 23));
                         break;
                     }
                     // The second event first: without one, at2 is at1 and
                     // the first event's level replaces what was written.
-                    put_level<kWeighted>(block, at2, reader.levels[(pair >> 17) & 31]);
-                    put_level<kWeighted>(block, at1, reader.levels[(pair >> 12) & 31]);
+                    put_level<kWeighted>(block, at2, reader.levels[secondLevelLast]);
+                    put_level<kWeighted>(block, at1, reader.levels[pair.firstLevel]);
                     after = at2;
-                    last = std::int32_t(pair >> 22) & 1;
+                    last = secondLevelLast >> 5;
                 } else {
                     // ESCAPE, a 12-bit code or no code: one event alone.
                     std::int32_t rec;
                     if ((lookahead >> 5) == kEscapePrefix) {
                         // 0000011, LAST, RUN in 6 bits, LEVEL in 8 bits.
                         rec = reader.escapeLevels[(window >> 42) & 255];
-                        after += (std::int32_t(window >> 50) & 63) + 1;
-                        last = std::int32_t(window >> 56) & 1;
+                        after += ((window >> 50) & 63) + 1;
+                        last = (window >> 56) & 1;
                         window <<= kLongestEvent;
                         used += kLongestEvent;
                     } else if (lookahead < 8) {
@@ -283,23 +298,23 @@ template <bool kWeighted>
                         // A 12-bit code, whose sign bit follows the look-ahead.
                         const auto flip = std::int32_t(std::int64_t(window << code.length) >> 63);
                         rec = reconstruct_level(reader.qp, code.value & 15, flip);
-                        after += ((code.value >> 4) & 0xFF) + 1;
-                        last = code.value >> 12;
+                        after += std::size_t((code.value >> 4) & 0xFF) + 1;
+                        last = std::size_t(code.value >> 12);
                         window <<= code.length + 1;
                         used += code.length + 1;
                     }
                     if (after > 64) {
-                        if (++index == count) return pos + used;
-                        block = blocks[index];
-                        after = first;
+                        if (--remaining == 0) return pos + used;
+                        block = blocks[remaining - 1];
+                        after = kFirst;
                         continue;
                     }
                     put_level<kWeighted>(block, after, rec);
                 }
-                index += last;
-                if (index == count) return pos + used;
-                block = blocks[index];
-                after = last ? first : after;
+                remaining -= std::ptrdiff_t(last);
+                if (remaining == 0) return pos + used;
+                block = blocks[remaining - 1];
+                after = last ? kFirst : after;
             }
             pos += used;
             continue;
@@ -309,14 +324,14 @@ template <bool kWeighted>
         Event e;
         const bool found = read_event_checked(player, e);
         pos = player->cursor.bitPos;
-        after = found ? after + e.run + 1 : 65;
+        after = found ? after + std::size_t(e.run) + 1 : 65;
         if (after <= 64) {
             put_level<kWeighted>(block, after, reconstruct_level(reader.qp, e.magnitude, -std::int32_t(e.negative)));
             if (!e.last) continue;
         }
-        if (++index == count) return pos;
-        block = blocks[index];
-        after = first;
+        if (--remaining == 0) return pos;
+        block = blocks[remaining - 1];
+        after = kFirst;
     }
 }
 
@@ -346,18 +361,19 @@ void decode_blocks(DecoPlayer *player, std::int32_t pattern) {
         for (int k = 0; k < 6; ++k) {
             std::int16_t *block = player->cursor.coefBlocks[k];
             pos = read_dc_at(player, reader, block, pos);
-            if (pattern & (1 << (5 - k))) pos = decode_events<kWeighted>(player, reader, &block, 1, 1, pos);
+            if (pattern & (1 << (5 - k))) pos = decode_events<kWeighted, 1>(player, reader, &block, 1, pos);
         }
     } else {
         std::int16_t *coded[6];
         int count = 0;
-        // Without a jump per block: each block is written at the list's end,
-        // which moves on past it only when the block is coded.
-        for (int k = 0; k < 6; ++k) {
+        // Last block first, as they are read from the list's end. Without a
+        // jump per block: each block is written at the list's end, which
+        // moves on past it only when the block is coded.
+        for (int k = 5; k >= 0; --k) {
             coded[count] = player->cursor.coefBlocks[k];
             count += (pattern >> (5 - k)) & 1;
         }
-        if (count > 0) pos = decode_events<false>(player, reader, coded, count, 0, pos);
+        if (count > 0) pos = decode_events<false, 0>(player, reader, coded, count, pos);
     }
     player->cursor.bitPos = pos;
 }
@@ -369,11 +385,11 @@ void decode_block_coefs(DecoPlayer *player, int k, int inter) {
     std::int16_t *block = player->cursor.coefBlocks[k];
     std::int32_t pos = player->cursor.bitPos;
     if (inter) {
-        pos = decode_events<false>(player, reader, &block, 1, 0, pos);
+        pos = decode_events<false, 0>(player, reader, &block, 1, pos);
     } else if (player->weightMode == kWeightingOn) {
-        pos = decode_events<true>(player, reader, &block, 1, 1, pos);
+        pos = decode_events<true, 1>(player, reader, &block, 1, pos);
     } else {
-        pos = decode_events<false>(player, reader, &block, 1, 1, pos);
+        pos = decode_events<false, 1>(player, reader, &block, 1, pos);
     }
     player->cursor.bitPos = pos;
 }

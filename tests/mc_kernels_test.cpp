@@ -2,6 +2,7 @@
 // random blocks, the exported names, and the averages worked out by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -173,13 +174,10 @@ TEST_F(KernelPaths, StridesAreKeptApart) {
 
 TEST_F(KernelPaths, TableFollowsTheReferenceSwitch) {
     deco::set_cpu_mask(0);
-    const McKernelFn forced[] = {deco::g_library.kernels.rec,  deco::g_library.kernels.recc,  deco::g_library.kernels.rech,
-                                 deco::g_library.kernels.rechc, deco::g_library.kernels.recv, deco::g_library.kernels.recvc,
-                                 deco::g_library.kernels.rec4, deco::g_library.kernels.rec4c};
+    McKernelFn forced[deco::kMcKernelCount], fastest[deco::kMcKernelCount];
+    std::copy_n(deco::g_library.kernels.mc, deco::kMcKernelCount, forced);
     deco::set_cpu_mask(-1);
-    const McKernelFn fastest[] = {deco::g_library.kernels.rec,  deco::g_library.kernels.recc,  deco::g_library.kernels.rech,
-                                  deco::g_library.kernels.rechc, deco::g_library.kernels.recv, deco::g_library.kernels.recvc,
-                                  deco::g_library.kernels.rec4, deco::g_library.kernels.rec4c};
+    std::copy_n(deco::g_library.kernels.mc, deco::kMcKernelCount, fastest);
     for (int k = 0; k < deco::kMcKernelCount; ++k) {
         EXPECT_EQ(forced[k], deco::mc_kernel_c(k)) << deco::kMcKernelNames[k];
         const McKernelFn simd = deco::mc_kernel_simd(k, check_cpu_features());

@@ -132,7 +132,7 @@ TEST_F(Prediction, MacroblockReadsFromTheMovedPosition) {
                 player, {{kY, mc.lumaRow, mc.lumaCol, mc.y, mc.x, 16, mc.luma},
                          {kU, mc.chromaRow, mc.chromaCol, cy, cx, 8, mc.chroma},
                          {kV, mc.chromaRow, mc.chromaCol, cy, cx, 8, mc.chroma}});
-            deco::predict_macroblock(player, deco::g_library.kernels, mc.x, mc.y);
+            deco::predict_macroblock(player, deco::g_library.kernels, deco::prediction_limits(player), mc.x, mc.y);
             expect_target(player, expected);
             Deco_DeletePlayer(player->slot);
         }
@@ -185,7 +185,7 @@ TEST_F(Prediction, FourVectorMacroblockIsPredictedBlockWise) {
             areas.push_back({kU, fc.chromaRow, fc.chromaCol, fc.y / 2, fc.x / 2, 8, fc.chroma});
             areas.push_back({kV, fc.chromaRow, fc.chromaCol, fc.y / 2, fc.x / 2, 8, fc.chroma});
             const std::vector<std::uint8_t> expected = expected_target(player, areas);
-            deco::predict_macroblock_4v(player, deco::g_library.kernels, fc.x, fc.y);
+            deco::predict_macroblock_4v(player, deco::g_library.kernels, deco::prediction_limits(player), fc.x, fc.y);
             expect_target(player, expected);
             Deco_DeletePlayer(player->slot);
         }

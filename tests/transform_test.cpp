@@ -200,6 +200,9 @@ TEST_F(ReconstructionTest, StoreAndAddClampTo253) {
     }
 }
 
+// Block k of the macroblock at (32, 16), alone, stored in an intra
+// macroblock (whose other blocks are zero) and added in an inter one that
+// codes only block k.
 TEST_F(ReconstructionTest, BlocksLandAtTheirPlaces) {
     const int width = 352;
     struct Case {
@@ -212,25 +215,28 @@ TEST_F(ReconstructionTest, BlocksLandAtTheirPlaces) {
         {2, player_->currentStore.y, width, 24, 32},     {3, player_->currentStore.y, width, 24, 40},
         {4, player_->currentStore.u, width / 2, 8, 16}, {5, player_->currentStore.v, width / 2, 8, 16},
     };
-    for (const Case &c : cases) {
-        std::memset(player_->currentStore.y, 0, std::size_t(width) * 288 * 3 / 2);
-        // A DC of 100 and a ramp: the transformed block has distinct pixels.
-        Block pixels;
-        pixels.v[0] = 800;
-        pixels.v[1] = -40;
-        pixels.v[8] = -90;
-        std::memcpy(player_->cursor.coefBlocks[c.k], pixels.v, sizeof pixels.v);
-        deco::exact_idct(pixels.v);
-        deco::reconstruct_block(player_, deco::g_library.kernels, c.k, 32, 16, 0);
-        const int planeRows = c.k < 4 ? 288 : 144;
-        for (int r = 0; r < planeRows; ++r) {
-            for (int col = 0; col < c.stride; ++col) {
-                const bool inside = r >= c.row && r < c.row + 8 && col >= c.column && col < c.column + 8;
-                const int expected = inside ? pixels.v[8 * (r - c.row) + (col - c.column)] : 0;
-                ASSERT_EQ(c.plane[r * c.stride + col], expected) << "block " << c.k << " at " << r << "," << col;
+    for (const Case &c : cases)
+        for (const bool intra : {true, false}) {
+            std::memset(player_->currentStore.y, 0, std::size_t(width) * 288 * 3 / 2);
+            // A DC of 100 and a ramp: the transformed block has distinct pixels.
+            Block pixels;
+            pixels.v[0] = 800;
+            pixels.v[1] = -40;
+            pixels.v[8] = -90;
+            std::memcpy(player_->cursor.coefBlocks[c.k], pixels.v, sizeof pixels.v);
+            deco::exact_idct(pixels.v);
+            deco::reconstruct_blocks(player_, deco::g_library.kernels, 32 + 16 * width, 16 + 8 * (width / 2),
+                                     1 << (5 - c.k), intra);
+            const int planeRows = c.k < 4 ? 288 : 144;
+            for (int r = 0; r < planeRows; ++r) {
+                for (int col = 0; col < c.stride; ++col) {
+                    const bool inside = r >= c.row && r < c.row + 8 && col >= c.column && col < c.column + 8;
+                    const int expected = inside ? pixels.v[8 * (r - c.row) + (col - c.column)] : 0;
+                    ASSERT_EQ(c.plane[r * c.stride + col], expected)
+                        << "block " << c.k << (intra ? " intra" : " inter") << " at " << r << "," << col;
+                }
             }
         }
-    }
 }
 
 // The fused transform and output, C and SIMD, against the plain steps, on random

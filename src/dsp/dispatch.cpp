@@ -75,14 +75,7 @@ KernelTable kernel_table_for(int cpuFlags) {
     const BlockPairOutput pairs = block_pair_output_simd(cpuFlags);
     table.transformStorePair = pairs.store ? pairs.store : transform_store_pair_c;
     table.transformAddPair = pairs.add ? pairs.add : transform_add_pair_c;
-    table.rec = mc_kernel_for(0, cpuFlags);
-    table.recc = mc_kernel_for(1, cpuFlags);
-    table.rech = mc_kernel_for(2, cpuFlags);
-    table.rechc = mc_kernel_for(3, cpuFlags);
-    table.recv = mc_kernel_for(4, cpuFlags);
-    table.recvc = mc_kernel_for(5, cpuFlags);
-    table.rec4 = mc_kernel_for(6, cpuFlags);
-    table.rec4c = mc_kernel_for(7, cpuFlags);
+    for (int i = 0; i < kMcKernelCount; ++i) table.mc[i] = mc_kernel_for(i, cpuFlags);
     const AdpcmFrameFn adpcm = adpcm_frame_simd(cpuFlags);
     table.adpcmFrame = adpcm ? adpcm : adpcm_frame_c;
     return table;

@@ -21,13 +21,15 @@ using McKernelFn = void (*)(const std::uint8_t *src, std::uint8_t *dst, std::int
 
 // What the decoder runs: its exact transform, alone and fused with the
 // output of one block or of two, the eight motion-compensation kernels in the order
-// rec, recc, rech, rechc, recv, recvc, rec4, rec4c, and the ADPCM frame
+// rec, recc, rech, rechc, recv, recvc, rec4, rec4c (so the kernel for the
+// half-pixel flags f, horizontal in bit 0 and vertical in bit 1, is mc[2f]
+// for a 16-wide area and mc[2f + 1] for an 8-wide one), and the ADPCM frame
 // decoder.
 struct KernelTable {
     TransformFn transform;
     BlockOutputFn transformStore, transformAdd;
     BlockPairOutputFn transformStorePair, transformAddPair;
-    McKernelFn rec, recc, rech, rechc, recv, recvc, rec4, rec4c;
+    McKernelFn mc[8];
     AdpcmFrameFn adpcmFrame;
 };
 

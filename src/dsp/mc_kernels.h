@@ -7,6 +7,7 @@ namespace deco {
 
 // The eight kernels in table order: rec, recc, rech, rechc, recv, recvc, rec4, rec4c.
 constexpr int kMcKernelCount = 8;
+static_assert(sizeof(KernelTable::mc) / sizeof(McKernelFn) == kMcKernelCount);
 extern const char *const kMcKernelNames[kMcKernelCount];
 
 // The C reference of kernel i.

@@ -149,35 +149,36 @@ bool is_plain_copy(const DecoPlayer *player, std::int32_t type, int r, int q, st
            player->motionVectors[1][0][r][q] == 0;
 }
 
+// What the reconstruction of each macroblock of a picture needs.
+struct PictureOutput {
+    const KernelTable &kernels;
+    PredictionLimits limits;
+};
+
 // `mark` (or null) tells whether the target already holds the reference's
 // pixels of this macroblock, and is updated.
-void reconstruct_macroblock(DecoPlayer *player, const KernelTable &kernels, std::int32_t x, std::int32_t y,
+void reconstruct_macroblock(DecoPlayer *player, const PictureOutput &out, std::int32_t x, std::int32_t y,
                             std::int32_t pattern, std::uint8_t *mark) {
-    const std::int32_t type = player->mbTypes[y / 16 + 1][x / 16 + 1];
+    const std::int32_t r = (y >> 4) + 1, q = (x >> 4) + 1;
+    const std::int32_t type = player->mbTypes[r][q];
     if (mark) {
-        const bool copy = is_plain_copy(player, type, y / 16 + 1, x / 16 + 1, pattern);
+        const bool copy = is_plain_copy(player, type, r, q, pattern);
         if (copy && *mark) return;
         *mark = copy;
     }
+    const std::ptrdiff_t luma = x + static_cast<std::ptrdiff_t>(y) * player->width;
+    const std::ptrdiff_t chroma = (x >> 1) + static_cast<std::ptrdiff_t>(y >> 1) * (player->width >> 1);
     if (is_intra(type)) {
-        for (int k = 0; k < 6; k += 2) reconstruct_block_pair(player, kernels, k, x, y, 0);
+        reconstruct_blocks(player, out.kernels, luma, chroma, pattern, true);
         return;
     }
     if (type == kInter || type == kInterQ) {
-        predict_macroblock(player, kernels, x, y);
+        predict_macroblock(player, out.kernels, out.limits, x, y);
     } else if (type == kInter4v) {
-        predict_macroblock_4v(player, kernels, x, y);
+        predict_macroblock_4v(player, out.kernels, out.limits, x, y);
     }
     // Any other type (a pattern that is no code) adds its blocks unpredicted.
-    // Blocks k and k + 1 are bits 5 - k and 4 - k of the pattern.
-    for (int k = 0; k < 6; k += 2) {
-        const std::int32_t both = (pattern >> (4 - k)) & 3;
-        if (both == 3) {
-            reconstruct_block_pair(player, kernels, k, x, y, 1);
-        } else if (both != 0) {
-            reconstruct_block(player, kernels, both == 2 ? k : k + 1, x, y, 1);
-        }
-    }
+    reconstruct_blocks(player, out.kernels, luma, chroma, pattern, false);
 }
 
 }  // namespace
@@ -186,6 +187,7 @@ void decode_macroblocks(DecoPlayer *player, const KernelTable &kernels, SamePixe
     write_guard_cells(player);
     clear_blocks(player);
     std::uint8_t *marks = same ? same_pixels_begin(same, player) : nullptr;
+    const PictureOutput out{kernels, prediction_limits(player)};
     const int mbw = player->mbCols;
     const int total = mbw * player->mbRows;
     const std::int32_t width = player->width;
@@ -202,7 +204,7 @@ void decode_macroblocks(DecoPlayer *player, const KernelTable &kernels, SamePixe
         const int column = n % mbw;
         bool coded = false;
         const std::int32_t pattern = read_macroblock_header(player, row, column, &coded);
-        if (pending) reconstruct_macroblock(player, kernels, pendingX, pendingY, pendingPattern, pendingMark);
+        if (pending) reconstruct_macroblock(player, out, pendingX, pendingY, pendingPattern, pendingMark);
         if (coded) decode_macroblock_coefs(player, pattern, is_intra(player->mbTypes[row + 1][column + 1]));
         // The last column sits at W - 16, also when W is no multiple of 16.
         pendingX = column == mbw - 1 ? width - 16 : 16 * column;
@@ -213,7 +215,7 @@ void decode_macroblocks(DecoPlayer *player, const KernelTable &kernels, SamePixe
     }
     // The macroblock parsed last is reconstructed also when a start code or
     // the end of the data stopped the loop early, so no parsed data is lost.
-    if (pending) reconstruct_macroblock(player, kernels, pendingX, pendingY, pendingPattern, pendingMark);
+    if (pending) reconstruct_macroblock(player, out, pendingX, pendingY, pendingPattern, pendingMark);
     if (same) same_pixels_end(same, player);
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "deco/deco.h"
@@ -6,11 +7,12 @@
 
 namespace deco {
 
-// Transforms block k of the macroblock at luma (x, y) and stores it
-// (inter = 0) or adds it (inter = 1) into targetStore, clamped to 0..253.
-void reconstruct_block(DecoPlayer *player, const KernelTable &kernels, int k, std::int32_t x, std::int32_t y, int inter);
-// The same for blocks k and k + 1 (0 and 1, 2 and 3, or 4 and 5) at once.
-void reconstruct_block_pair(DecoPlayer *player, const KernelTable &kernels, int k, std::int32_t x, std::int32_t y,
-                            int inter);
+// Transforms the blocks of the macroblock whose top-left pixel lies at
+// offset `luma` of the Y plane and `chroma` of the U and V planes of
+// targetStore, and stores them there (intra: all six) or adds them to the
+// prediction (inter: block k where bit 5 - k of pattern is set), clamped to
+// 0..253. Block k's coefficients are in coefBlocks[k].
+void reconstruct_blocks(DecoPlayer *player, const KernelTable &kernels, std::ptrdiff_t luma, std::ptrdiff_t chroma,
+                        std::int32_t pattern, bool intra);
 
 }  // namespace deco

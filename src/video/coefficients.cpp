@@ -187,9 +187,7 @@ constexpr std::uint32_t kEscapePrefix = 3;
 static_assert(tcoef_entry(kEscapePrefix << 5).value == kTcoefEscape && tcoef_entry(kEscapePrefix << 5).length == 7);
 
 // Bits an event takes at most: ESCAPE, LAST, RUN and an 8-bit LEVEL.
-constexpr int kLongestEvent = 22;
-// Valid bits of a window loaded at a byte and shifted to the bit: 64 - 7.
-constexpr int kWindowBits = 57;
+constexpr std::uint32_t kLongestEvent = 22;
 
 // Writes the reconstruction of the event that ends the first `after` scan
 // positions; in the intra blocks of a weighted picture it is weighted.
@@ -227,11 +225,16 @@ BlockReader block_reader(const DecoPlayer *player) {
 // position kFirst. Moving on to the next block after LAST is not a jump,
 // so that only the end of the last block is a branch the predictor misses.
 //
-// The events are read from a 64-bit window that holds several; a window is
-// only loaded where its eight bytes lie inside the unit, so no read in it
-// can reach the end of the data. Elsewhere, and at a negative position, an
-// event goes through the checked reads, so the end-of-data value and flag
-// come out as they do there.
+// The events are read from a 64-bit window whose top `valid` bits are the
+// stream's from the position on, and which is topped up after every event
+// with the bytes from `next` (the first byte not yet in it), so it holds at
+// least 56 bits before each event and no jump depends on how many an event
+// took. The next look-ahead is taken from the window shifted past the event
+// before the top-up, which only fills bits below it, so the top-up lies
+// off the chain from one lookup to the next. A top-up's eight bytes must
+// lie inside the unit; near its end, and at a negative position, an event
+// goes through the checked reads, so the end-of-data value and flag come
+// out as they do there.
 template <bool kWeighted, std::size_t kFirst>
 [[gnu::always_inline]] inline std::int32_t decode_events(DecoPlayer *player, const BlockReader &reader,
                                                          std::int16_t *const *blocks, int count, std::int32_t pos) {
@@ -239,37 +242,32 @@ template <bool kWeighted, std::size_t kFirst>
     std::int16_t *block = blocks[count - 1];
     std::size_t after = kFirst;  // scan positions passed in the block, the event's own included
     for (;;) {
-        const std::uint32_t byte = std::uint32_t(pos) >> 3;
-        if (pos >= 0 && std::int64_t(byte) <= reader.lastWindowByte) {
+        const std::int64_t byte = std::int64_t(std::uint32_t(pos) >> 3);
+        if (pos >= 0 && byte + 7 <= reader.lastWindowByte) {
+            std::int64_t next = byte + 7;
             std::uint64_t window = load_be64(reader.data + byte) << (pos & 7);
-            std::int32_t used = 0;
-            // Events from the window while the longest one still fits in it.
-            while (used <= kWindowBits - kLongestEvent) {
-                const std::uint32_t lookahead = std::uint32_t(window >> 52);
-                const std::uint32_t step = kEventPairs.bits[lookahead];
+            std::uint32_t valid = 56 - std::uint32_t(pos & 7);
+            std::uint32_t lookahead = std::uint32_t(window >> 52);
+            while (next <= reader.lastWindowByte) {
+                std::uint32_t step = kEventPairs.bits[lookahead];
                 std::size_t last;
                 if (step != 0) [[likely]] {
                     const EventPair &pair = kEventPairs.events[lookahead];
                     const std::size_t at1 = after + pair.firstRun;
                     const std::size_t at2 = at1 + pair.secondRun;
                     const std::size_t secondLevelLast = pair.secondLevelLast;
-                    window <<= step;
-                    used += std::int32_t(step);
                     if (at2 > 64) [[unlikely]] {
                         // One of the events passes position 63 and ends the
                         // block. When it is the first, the second belongs to
-                        // the next block: its bits are given back, and the
-                        // window is loaded afresh.
+                        // the next block: only the first's bits are taken,
+                        // and the window is loaded afresh.
                         const bool firstFits = at1 <= 64;
-                        if (firstFits) {
-                            put_level<kWeighted>(block, at1, reader.levels[pair.firstLevel]);
-                        } else {
-                            used -= std::int32_t(step) - (tcoef_entry(lookahead).length + 1);
-                        }
-                        if (--remaining == 0) return pos + used;
+                        pos = std::int32_t(8 * next - valid) +
+                              std::int32_t(firstFits ? step : std::uint32_t(tcoef_entry(lookahead).length) + 1);
+                        if (firstFits) put_level<kWeighted>(block, at1, reader.levels[pair.firstLevel]);
+                        if (--remaining == 0) return pos;
                         block = blocks[remaining - 1];
                         after = kFirst;
-                        if (firstFits) continue;
                         break;
                     }
                     // The second event first: without one, at2 is at1 and
@@ -286,8 +284,7 @@ template <bool kWeighted, std::size_t kFirst>
                         rec = reader.escapeLevels[(window >> 42) & 255];
                         after += ((window >> 50) & 63) + 1;
                         last = (window >> 56) & 1;
-                        window <<= kLongestEvent;
-                        used += kLongestEvent;
+                        step = kLongestEvent;
                     } else if (lookahead < 8) {
                         // No code: the block ends before it.
                         after = 65;
@@ -300,23 +297,29 @@ template <bool kWeighted, std::size_t kFirst>
                         rec = reconstruct_level(reader.qp, code.value & 15, flip);
                         after += std::size_t((code.value >> 4) & 0xFF) + 1;
                         last = std::size_t(code.value >> 12);
-                        window <<= code.length + 1;
-                        used += code.length + 1;
+                        step = std::uint32_t(code.length) + 1;
                     }
+                    // An event past position 63 is dropped and ends the block.
                     if (after > 64) {
-                        if (--remaining == 0) return pos + used;
-                        block = blocks[remaining - 1];
-                        after = kFirst;
-                        continue;
+                        last = 1;
+                    } else {
+                        put_level<kWeighted>(block, after, rec);
                     }
-                    put_level<kWeighted>(block, after, rec);
                 }
+                const std::uint64_t shifted = window << step;
+                lookahead = std::uint32_t(shifted >> 52);
+                valid -= step;
+                window = shifted | (load_be64(reader.data + next) >> valid);
+                next += (63 - valid) >> 3;
+                valid |= 56;
                 remaining -= std::ptrdiff_t(last);
-                if (remaining == 0) return pos + used;
+                if (remaining == 0) return std::int32_t(8 * next - valid);
                 block = blocks[remaining - 1];
                 after = last ? kFirst : after;
             }
-            pos += used;
+            // Unless a give-back set the position and left the loop, the
+            // unit's end stopped it.
+            if (next > reader.lastWindowByte) pos = std::int32_t(8 * next - valid);
             continue;
         }
         // Near the end of the unit: one event through the checked reads.

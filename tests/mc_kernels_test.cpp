@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "support/cpu_mask.h"
@@ -145,6 +146,33 @@ TEST_F(KernelPaths, SimdMatchesReferenceOnRandomBlocks) {
             }
     }
     if (!checked) GTEST_SKIP() << "no SIMD kernels on this processor";
+}
+
+// The chroma pairs, C, SIMD and the table's choice, against the narrow C
+// kernel on each plane: random planes at any alignment, rows going down or
+// up, and nothing written outside the two areas.
+TEST_F(KernelPaths, ChromaPairIsTheNarrowKernelOnEachPlane) {
+    std::mt19937 rng(2024);
+    deco::set_cpu_mask(deco_test::cpu_mask());
+    for (int f = 0; f < 4; ++f) {
+        const int k = 2 * f + 1;
+        std::vector<std::pair<const char *, deco::McChromaFn>> paths = {
+            {"reference", deco::mc_chroma_c(f)}, {"table", deco::g_library.kernels.mcChroma[f]}};
+        if (const deco::McChromaFn simd = deco::mc_chroma_simd(f, check_cpu_features())) paths.push_back({"simd", simd});
+        for (int trial = 0; trial < 200; ++trial) {
+            const std::int32_t stride = random_stride(rng, 8);
+            const Call u = make_call(rng, k, 8, stride, stride), v = make_call(rng, k, 8, stride, stride);
+            const std::vector<std::uint8_t> expectedU = run(u, deco::mc_kernel_c(k), u.src);
+            const std::vector<std::uint8_t> expectedV = run(v, deco::mc_kernel_c(k), v.src);
+            for (const auto &[name, fn] : paths) {
+                std::vector<std::uint8_t> dstU = u.dst, dstV = v.dst;
+                fn(u.src.data() + u.srcStart, v.src.data() + v.srcStart, dstU.data() + u.dstStart,
+                   dstV.data() + v.dstStart, stride);
+                ASSERT_EQ(dstU, expectedU) << name << " " << deco::kMcKernelNames[k] << " stride=" << stride;
+                ASSERT_EQ(dstV, expectedV) << name << " " << deco::kMcKernelNames[k] << " stride=" << stride;
+            }
+        }
+    }
 }
 
 TEST_F(KernelPaths, ReferenceAndExportedFollowTheFormula) {

@@ -19,6 +19,15 @@ McKernelFn mc_kernel_simd(int i, int cpuFlags) {
     return nullptr;
 }
 
+McChromaFn mc_chroma_simd(int f, int cpuFlags) {
+#if DECO_ARCH_X86
+    if (cpuFlags & CPU_SSE2) return mc_chroma_sse2(f);
+#endif
+    (void)f;
+    (void)cpuFlags;
+    return nullptr;
+}
+
 ExactIdctFn exact_idct_simd(int cpuFlags) {
 #if DECO_ARCH_X86_64
     if ((cpuFlags & kCpuAvx2) && (cpuFlags & CPU_SSE2)) return exact_idct_avx2;
@@ -76,6 +85,10 @@ KernelTable kernel_table_for(int cpuFlags) {
     table.transformStorePair = pairs.store ? pairs.store : transform_store_pair_c;
     table.transformAddPair = pairs.add ? pairs.add : transform_add_pair_c;
     for (int i = 0; i < kMcKernelCount; ++i) table.mc[i] = mc_kernel_for(i, cpuFlags);
+    for (int f = 0; f < 4; ++f) {
+        const McChromaFn chroma = mc_chroma_simd(f, cpuFlags);
+        table.mcChroma[f] = chroma ? chroma : mc_chroma_c(f);
+    }
     const AdpcmFrameFn adpcm = adpcm_frame_simd(cpuFlags);
     table.adpcmFrame = adpcm ? adpcm : adpcm_frame_c;
     return table;

@@ -17,6 +17,7 @@ McKernelFn mc_kernel_for(int i, int cpuFlags);
 // The SIMD versions alone, or null where the build or the flags have none;
 // for the tests that run them against the C references.
 McKernelFn mc_kernel_simd(int i, int cpuFlags);
+McChromaFn mc_chroma_simd(int f, int cpuFlags);
 ExactIdctFn exact_idct_simd(int cpuFlags);
 struct BlockOutputPair {
     BlockOutputFn store, add;

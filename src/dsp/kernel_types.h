@@ -18,18 +18,24 @@ struct AdpcmState;
 using AdpcmFrameFn = void (*)(AdpcmState *state, const std::uint8_t *codes, std::uint8_t *pcm);
 using McKernelFn = void (*)(const std::uint8_t *src, std::uint8_t *dst, std::int32_t dstStride,
                             std::int32_t srcStride, std::int32_t n);
+// Both 8 x 8 chroma areas of a macroblock with one interpolation, U from
+// srcU to dstU and V from srcV to dstV, all rows `stride` apart: what the
+// narrow kernel does on each plane, in one call.
+using McChromaFn = void (*)(const std::uint8_t *srcU, const std::uint8_t *srcV, std::uint8_t *dstU,
+                            std::uint8_t *dstV, std::int32_t stride);
 
 // What the decoder runs: its exact transform, alone and fused with the
 // output of one block or of two, the eight motion-compensation kernels in the order
 // rec, recc, rech, rechc, recv, recvc, rec4, rec4c (so the kernel for the
 // half-pixel flags f, horizontal in bit 0 and vertical in bit 1, is mc[2f]
-// for a 16-wide area and mc[2f + 1] for an 8-wide one), and the ADPCM frame
-// decoder.
+// for a 16-wide area and mc[2f + 1] for an 8-wide one), the chroma pair
+// for each f, and the ADPCM frame decoder.
 struct KernelTable {
     TransformFn transform;
     BlockOutputFn transformStore, transformAdd;
     BlockPairOutputFn transformStorePair, transformAddPair;
     McKernelFn mc[8];
+    McChromaFn mcChroma[4];
     AdpcmFrameFn adpcmFrame;
 };
 

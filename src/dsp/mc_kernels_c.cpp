@@ -40,8 +40,19 @@ constexpr McKernelFn kReference[kMcKernelCount] = {
     mc_reference<8, 1, 0>,  mc_reference<16, 0, 1>, mc_reference<8, 0, 1>,
     mc_reference<16, 1, 1>, mc_reference<8, 1, 1>};
 
+template <int Kernel>
+void chroma_reference(const std::uint8_t *srcU, const std::uint8_t *srcV, std::uint8_t *dstU, std::uint8_t *dstV,
+                      std::int32_t stride) {
+    kReference[Kernel](srcU, dstU, stride, stride, 8);
+    kReference[Kernel](srcV, dstV, stride, stride, 8);
+}
+
+constexpr McChromaFn kChromaReference[4] = {chroma_reference<1>, chroma_reference<3>, chroma_reference<5>,
+                                            chroma_reference<7>};
+
 }  // namespace
 
 McKernelFn mc_kernel_c(int i) { return kReference[i]; }
+McChromaFn mc_chroma_c(int f) { return kChromaReference[f]; }
 
 }  // namespace deco

@@ -124,11 +124,60 @@ void rec4c_sse2(const std::uint8_t *src, std::uint8_t *dst, std::int32_t dstStri
     }
 }
 
+// A row of U in the low half, the same row of V in the high half.
+inline __m128i load_uv(const std::uint8_t *u, const std::uint8_t *v) { return _mm_unpacklo_epi64(load8(u), load8(v)); }
+inline void store_uv(std::uint8_t *u, std::uint8_t *v, __m128i uv) {
+    store8(u, uv);
+    store8(v, _mm_unpackhi_epi64(uv, uv));
+}
+
+void chroma_copy_sse2(const std::uint8_t *srcU, const std::uint8_t *srcV, std::uint8_t *dstU, std::uint8_t *dstV,
+                      std::int32_t stride) {
+    for (std::int32_t r = 0; r < 8; ++r) {
+        store8(row_at(dstU, stride, r), load8(row_at(srcU, stride, r)));
+        store8(row_at(dstV, stride, r), load8(row_at(srcV, stride, r)));
+    }
+}
+
+void chroma_h_sse2(const std::uint8_t *srcU, const std::uint8_t *srcV, std::uint8_t *dstU, std::uint8_t *dstV,
+                   std::int32_t stride) {
+    for (std::int32_t r = 0; r < 8; ++r) {
+        const std::uint8_t *u = row_at(srcU, stride, r), *v = row_at(srcV, stride, r);
+        store_uv(row_at(dstU, stride, r), row_at(dstV, stride, r),
+                 _mm_avg_epu8(load_uv(u, v), load_uv(u + 1, v + 1)));
+    }
+}
+
+void chroma_v_sse2(const std::uint8_t *srcU, const std::uint8_t *srcV, std::uint8_t *dstU, std::uint8_t *dstV,
+                   std::int32_t stride) {
+    __m128i upper = load_uv(srcU, srcV);
+    for (std::int32_t r = 0; r < 8; ++r) {
+        const __m128i lower = load_uv(row_at(srcU, stride, r + 1), row_at(srcV, stride, r + 1));
+        store_uv(row_at(dstU, stride, r), row_at(dstV, stride, r), _mm_avg_epu8(upper, lower));
+        upper = lower;
+    }
+}
+
+void chroma_4_sse2(const std::uint8_t *srcU, const std::uint8_t *srcV, std::uint8_t *dstU, std::uint8_t *dstV,
+                   std::int32_t stride) {
+    const __m128i ones = _mm_set1_epi8(1);
+    RowPairs upper = row_pairs(load_uv(srcU, srcV), load_uv(srcU + 1, srcV + 1));
+    for (std::int32_t r = 0; r < 8; ++r) {
+        const std::uint8_t *u = row_at(srcU, stride, r + 1), *v = row_at(srcV, stride, r + 1);
+        const RowPairs lower = row_pairs(load_uv(u, v), load_uv(u + 1, v + 1));
+        store_uv(row_at(dstU, stride, r), row_at(dstV, stride, r), four_tap(upper, lower, ones));
+        upper = lower;
+    }
+}
+
+constexpr McChromaFn kChromaSse2[4] = {chroma_copy_sse2, chroma_h_sse2, chroma_v_sse2, chroma_4_sse2};
+
 constexpr McKernelFn kSse2[kMcKernelCount] = {rec_sse2,  recc_sse2,  rech_sse2, rechc_sse2,
                                               recv_sse2, recvc_sse2, rec4_sse2, rec4c_sse2};
 
 }  // namespace
 
 McKernelFn mc_kernel_sse2(int i) { return kSse2[i]; }
+McChromaFn mc_chroma_sse2(int f) { return kChromaSse2[f]; }
 
 }  // namespace deco

@@ -55,9 +55,8 @@ inline void predict_chroma(DecoPlayer *player, const KernelTable &kernels, std::
     const std::int32_t c = player->width >> 1;
     const std::ptrdiff_t own = (x >> 1) + static_cast<std::ptrdiff_t>(y >> 1) * c;
     const std::ptrdiff_t off = source_offset(own, cx, cy, c, limit);
-    const McKernelFn kernel = kernels.mc[2 * half_pel_flags(cx, cy) + 1];
-    kernel(player->referenceStore.u + off, player->targetStore.u + own, c, c, 8);
-    kernel(player->referenceStore.v + off, player->targetStore.v + own, c, c, 8);
+    kernels.mcChroma[half_pel_flags(cx, cy)](player->referenceStore.u + off, player->referenceStore.v + off,
+                                             player->targetStore.u + own, player->targetStore.v + own, c);
 }
 
 // Chroma component of a one-vector macroblock: halved, with quarter-pixel

@@ -59,12 +59,4 @@ MotionVector predict_vector(const DecoPlayer *p, int column, int row, int slot) 
     }
 }
 
-std::int32_t add_vector_difference(std::int32_t diff, std::int32_t prediction) {
-    const std::int32_t d = diff > 31 ? diff - 64 : diff;
-    std::int32_t v = d + prediction;
-    if (v > 31) v -= 64;
-    if (v < -32) v += 64;
-    return v;
-}
-
 }  // namespace deco

@@ -12,15 +12,36 @@ namespace deco {
 
 namespace {
 
-// Transforms the eight lines of each block whose element i is held in v[i].
-template <int Rounding, int Shift, int Bias>
-inline void lines(__m256i v[8]) {
-    const Sums lo = line_sums<Rounding>(_mm256_unpacklo_epi16(v[0], v[4]), _mm256_unpacklo_epi16(v[2], v[6]),
-                                        _mm256_unpacklo_epi16(v[1], v[3]), _mm256_unpacklo_epi16(v[5], v[7]));
-    const Sums hi = line_sums<Rounding>(_mm256_unpackhi_epi16(v[0], v[4]), _mm256_unpackhi_epi16(v[2], v[6]),
-                                        _mm256_unpackhi_epi16(v[1], v[3]), _mm256_unpackhi_epi16(v[5], v[7]));
+// Pass 1, vertical, on the rows v[i] of both blocks: row i of the result
+// holds columns 0, 4, 1, 5, 2, 6, 3, 7 in that order. Each 16-bit result
+// is its 32-bit sum's bits 11..26 (the plain version keeps the low 16 bits
+// of the sum shifted right by 11), so columns 0..3 take an arithmetic
+// shift right and columns 4..7 a shift left by 5 into the upper halves of
+// the 32-bit lanes, and one blend of the words joins them: no sign
+// extension and no pack.
+inline void first_pass(__m256i v[8]) {
+    const Sums lo = line_sums<0>(_mm256_unpacklo_epi16(v[0], v[4]), _mm256_unpacklo_epi16(v[2], v[6]),
+                                 _mm256_unpacklo_epi16(v[1], v[3]), _mm256_unpacklo_epi16(v[5], v[7]));
+    const Sums hi = line_sums<0>(_mm256_unpackhi_epi16(v[0], v[4]), _mm256_unpackhi_epi16(v[2], v[6]),
+                                 _mm256_unpackhi_epi16(v[1], v[3]), _mm256_unpackhi_epi16(v[5], v[7]));
+    const __m256i bias = _mm256_set1_epi32(1024);
     for (int i = 0; i < 8; ++i) {
-        v[i] = _mm256_packs_epi32(rounded_low16<Shift, Bias>(lo.s[i]), rounded_low16<Shift, Bias>(hi.s[i]));
+        v[i] = _mm256_blend_epi16(_mm256_srai_epi32(_mm256_add_epi32(lo.s[i], bias), 11),
+                                  _mm256_slli_epi32(_mm256_add_epi32(hi.s[i], bias), 5), 0xAA);
+    }
+}
+
+// Pass 2, horizontal, on the transposed result of pass 1, whose t[k] holds
+// column 0, 4, 1, 5, 2, 6, 3, 7 for k = 0..7; v[i] is element i of every
+// row, in row order. The results fit 16 bits (a 32-bit sum shifted right
+// by 20), so the saturating pack keeps them.
+inline void second_pass(__m256i t[8]) {
+    const Sums lo = line_sums<32>(_mm256_unpacklo_epi16(t[0], t[1]), _mm256_unpacklo_epi16(t[4], t[5]),
+                                  _mm256_unpacklo_epi16(t[2], t[6]), _mm256_unpacklo_epi16(t[3], t[7]));
+    const Sums hi = line_sums<32>(_mm256_unpackhi_epi16(t[0], t[1]), _mm256_unpackhi_epi16(t[4], t[5]),
+                                  _mm256_unpackhi_epi16(t[2], t[6]), _mm256_unpackhi_epi16(t[3], t[7]));
+    for (int i = 0; i < 8; ++i) {
+        t[i] = _mm256_packs_epi32(_mm256_srai_epi32(lo.s[i], 20), _mm256_srai_epi32(hi.s[i], 20));
     }
 }
 
@@ -68,11 +89,9 @@ inline void transform_pair(std::int16_t *a, std::int16_t *b, __m256i v[8]) {
         for (int i = 0; i < 8; ++i) v[i] = rows;
         return;
     }
-    // Pass 1, vertical: row i holds element i of every column.
-    lines<0, 11, 1024>(v);
+    first_pass(v);
     transpose(v);
-    // Pass 2, horizontal, on the transposed rows.
-    lines<32, 20, 0>(v);
+    second_pass(v);
     transpose(v);
 }
 

@@ -5,6 +5,7 @@
 #include "dsp/block_output.h"
 #include "dsp/export_idct.h"
 #include "dsp/mc_kernels.h"
+#include "dsp/picture_copy.h"
 #include "platform/arch.h"
 #include "platform/cpu_features.h"
 
@@ -42,6 +43,14 @@ ExactIdctFn exact_idct_simd(int cpuFlags) {
 AdpcmFrameFn adpcm_frame_simd(int cpuFlags) {
 #if DECO_ARCH_X86
     if (cpuFlags & CPU_SSE2) return adpcm_frame_sse2;
+#endif
+    (void)cpuFlags;
+    return nullptr;
+}
+
+PictureCopyFn picture_copy_simd(int cpuFlags) {
+#if DECO_ARCH_X86
+    if (cpuFlags & CPU_SSE2) return picture_copy_sse2;
 #endif
     (void)cpuFlags;
     return nullptr;
@@ -89,6 +98,8 @@ KernelTable kernel_table_for(int cpuFlags) {
         const McChromaFn chroma = mc_chroma_simd(f, cpuFlags);
         table.mcChroma[f] = chroma ? chroma : mc_chroma_c(f);
     }
+    const PictureCopyFn copy = picture_copy_simd(cpuFlags);
+    table.pictureCopy = copy ? copy : picture_copy_c;
     const AdpcmFrameFn adpcm = adpcm_frame_simd(cpuFlags);
     table.adpcmFrame = adpcm ? adpcm : adpcm_frame_c;
     return table;

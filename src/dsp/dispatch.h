@@ -28,5 +28,6 @@ struct BlockPairOutput {
 };
 BlockPairOutput block_pair_output_simd(int cpuFlags);
 AdpcmFrameFn adpcm_frame_simd(int cpuFlags);
+PictureCopyFn picture_copy_simd(int cpuFlags);
 
 }  // namespace deco

@@ -1,5 +1,6 @@
 // Signatures of the DSP kernels and the tables that hold a chosen set.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace deco {
@@ -13,6 +14,8 @@ using BlockOutputFn = void (*)(std::int16_t *block, std::uint8_t *dst, std::int3
 using BlockPairOutputFn = void (*)(std::int16_t *blockA, std::int16_t *blockB, std::uint8_t *dstA,
                                    std::uint8_t *dstB, std::int32_t stride);
 using IdctFn = TransformFn;
+// Copies a finished picture of `bytes` bytes into a ring slot.
+using PictureCopyFn = void (*)(std::uint8_t *dst, const std::uint8_t *src, std::size_t bytes);
 struct AdpcmState;
 // Decodes one ADPCM frame: 160 bytes of code words into 640 bytes of samples.
 using AdpcmFrameFn = void (*)(AdpcmState *state, const std::uint8_t *codes, std::uint8_t *pcm);
@@ -29,13 +32,14 @@ using McChromaFn = void (*)(const std::uint8_t *srcU, const std::uint8_t *srcV, 
 // rec, recc, rech, rechc, recv, recvc, rec4, rec4c (so the kernel for the
 // half-pixel flags f, horizontal in bit 0 and vertical in bit 1, is mc[2f]
 // for a 16-wide area and mc[2f + 1] for an 8-wide one), the chroma pair
-// for each f, and the ADPCM frame decoder.
+// for each f, the copy into a ring slot, and the ADPCM frame decoder.
 struct KernelTable {
     TransformFn transform;
     BlockOutputFn transformStore, transformAdd;
     BlockPairOutputFn transformStorePair, transformAddPair;
     McKernelFn mc[8];
     McChromaFn mcChroma[4];
+    PictureCopyFn pictureCopy;
     AdpcmFrameFn adpcmFrame;
 };
 

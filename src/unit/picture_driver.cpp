@@ -70,7 +70,7 @@ void decode_picture(DecoPlayer *player, ChannelState *channel) {
     }
     {
         const ChannelLock ring(channel->ringLock);
-        ring_put_picture(player, channel, slotBytes);
+        ring_put_picture(player, channel, slotBytes, g_library.kernels.pictureCopy);
     }
     play_unit_audio(player, channel);
 }

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstring>
 
 #include "audio/drift_control.h"
 #include "core/channel.h"
@@ -44,15 +43,15 @@ std::int32_t waiting_pictures(DecoPlayer *player, std::int32_t slots) {
 // after the slot is filled. A ring of one slot never receives a picture:
 // its only slot is the one being read. A delivery into a full ring leaves it
 // counting none waiting: the waiting pictures are lost.
-void ring_put_picture(DecoPlayer *player, ChannelState *channel, std::int32_t slotBytes) {
+void ring_put_picture(DecoPlayer *player, ChannelState *channel, std::int32_t slotBytes, PictureCopyFn copy) {
     const std::int32_t slots = player->bufNum;
     if (slots < 2) return;
     std::atomic_ref<std::int32_t> ringWrite(player->ringWrite);
     const std::int32_t write = ringWrite.load(std::memory_order_relaxed);
     if ((write + slots - load_ring_read(player)) % slots == slots - 1) count_event(channel->counters.ringOverruns);
     count_event(channel->counters.picturesDelivered);
-    std::memcpy(player->ringMemory + std::size_t(write) * std::size_t(slotBytes),
-                player->currentStore.y, std::size_t(slotBytes));
+    copy(player->ringMemory + std::size_t(write) * std::size_t(slotBytes), player->currentStore.y,
+         std::size_t(slotBytes));
     ringWrite.store(write + 1 < slots ? write + 1 : 0, std::memory_order_release);
 }
 

@@ -6,14 +6,15 @@
 
 #include "core/library.h"
 #include "deco/deco.h"
+#include "dsp/kernel_types.h"
 
 namespace deco {
 
-// Copies the finished picture into the write slot and advances the write
-// position (rings of two or more slots only), counting the delivery and an
-// overrun. With the ring lock held, as the three calls of the host's side
-// that follow.
-void ring_put_picture(DecoPlayer *player, ChannelState *channel, std::int32_t slotBytes);
+// Copies the finished picture into the write slot with `copy` and advances
+// the write position (rings of two or more slots only), counting the
+// delivery and an overrun. With the ring lock held, as the three calls of
+// the host's side that follow.
+void ring_put_picture(DecoPlayer *player, ChannelState *channel, std::int32_t slotBytes, PictureCopyFn copy);
 
 // The next picture to show, or null: none waiting, or the delay not yet
 // reached. Runs a drift step after a hand-out.

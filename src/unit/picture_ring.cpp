@@ -102,8 +102,10 @@ void ring_set_delay(DecoPlayer *player, ChannelState *channel, std::int32_t dela
     const std::int32_t waiting = waiting_pictures(player, slots);
     if (waiting < delayNum) {
         player->refilling = 1;
-        // Audio waits with the pictures until the ring has refilled.
-        if (player->audioPlaying != 0) g_library.audio.audioRun = 0;
+        // Audio waits with the pictures until the ring has refilled. The
+        // audio calls set audioPlaying under the decode lock, which this
+        // call does not hold.
+        if (std::atomic_ref<std::int32_t>(player->audioPlaying).load() != 0) g_library.audio.audioRun = 0;
         return;
     }
     // Keep the newest delayNum pictures and drop the older ones.

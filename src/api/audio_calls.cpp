@@ -1,6 +1,7 @@
 // Starting and stopping a channel's audio, and the output volume.
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "audio/adpcm_decoder.h"
 #include "audio/wave_ring.h"
@@ -43,7 +44,10 @@ DECO_API int32_t DECO_CALL Deco_StopAudio(int32_t index) {
     return 0;
 }
 
+// The devices are opened and closed by the start and the end of the
+// library, so a volume change waits for one in progress.
 DECO_API int32_t DECO_CALL Deco_SetVolume(int32_t volume) {
+    const std::lock_guard life(g_library.lifeLock);
     if (!library_started()) return -1;
     wave_set_volume(&g_library.audio.waveRing, std::uint32_t(volume) & 0xFFFF);
     return 0;

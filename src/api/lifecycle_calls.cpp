@@ -3,21 +3,16 @@
 
 #include "core/channel.h"
 #include "core/library.h"
+#include "core/library_lifecycle.h"
 #include "format/unit_format.h"
 
 using namespace deco;
 
 extern "C" {
 
-DECO_API int32_t DECO_CALL Deco_Init(void) {
-    if (library_started()) return 0;
-    return library_start() ? 0 : -1;
-}
+DECO_API int32_t DECO_CALL Deco_Init(void) { return library_init(); }
 
-DECO_API int32_t DECO_CALL Deco_Clear(void) {
-    if (!library_started()) return 0;
-    return library_end();
-}
+DECO_API int32_t DECO_CALL Deco_Clear(void) { return library_clear(); }
 
 DECO_API int32_t DECO_CALL Deco_CreatePlayer(int32_t width, int32_t height, int32_t frameRate,
                                              int32_t bufNum, int32_t delayNum) {
@@ -41,7 +36,7 @@ DECO_API int32_t DECO_CALL Deco_ChangeVideoParam(int32_t index, int32_t width, i
 
 DECO_API DecoPlayer *DECO_CALL Deco_GetParam(int32_t index) {
     if (index < 0 || index >= kMaxPlayers || !library_started()) return nullptr;
-    return g_library.players[index];
+    return record_at(index);
 }
 
 }  // extern "C"

@@ -7,7 +7,6 @@
 
 #include "core/frame_store.h"
 #include "core/library.h"
-#include "dsp/dispatch.h"
 #include "platform/heap.h"
 
 namespace deco {
@@ -20,13 +19,6 @@ std::uint8_t *allocate_ring(std::int32_t slots, std::int32_t slotBytes) {
 }
 
 namespace {
-
-void free_records() {
-    for (DecoPlayer *&record : g_library.players) {
-        heap_free(record);
-        record = nullptr;
-    }
-}
 
 void set_geometry(DecoPlayer *player, std::int32_t width, std::int32_t height) {
     player->width = width;
@@ -55,43 +47,6 @@ void free_channel_blocks(DecoPlayer *player) {
     heap_free(player->maskBlock);
     heap_free(player->adpcmFrames);
 }
-
-}  // namespace
-
-bool library_start() {
-    for (int index = 0; index < kMaxPlayers; ++index) {
-        auto *record = static_cast<DecoPlayer *>(heap_alloc(sizeof(DecoPlayer)));
-        if (!record) {
-            free_records();
-            return false;
-        }
-        record->busy = 0;
-        record->slot = -1;
-        g_library.players[index] = record;
-    }
-    if (!audio_engine_start(&g_library.audio)) {
-        free_records();
-        return false;
-    }
-    g_library.kernels = kernel_table_for(active_cpu_flags());
-    for (ChannelState &channel : g_library.channels) {
-        adpcm_reset(&channel.adpcm);
-        channel.recordUsed = false;
-    }
-    return true;
-}
-
-int library_end() {
-    for (int index = 0; index < kMaxPlayers; ++index) {
-        const ChannelLock decoding = lock_decoding(index);
-        if (open_player(index, decoding)) channel_close(index);
-    }
-    const int status = audio_engine_stop(&g_library.audio);
-    free_records();
-    return status;
-}
-
-namespace {
 
 // Builds a fresh channel in the claimed record at `index`; false, with
 // nothing left allocated, when a block cannot be had.
@@ -159,14 +114,18 @@ std::int32_t channel_open(std::int32_t width, std::int32_t height, std::int32_t 
     // A record is claimed with both its locks held, and is open only once it
     // is whole, so no other call on that index sees it half-built; two hosts
     // creating channels at once never get the same record.
+    // The search reads only the claimed flags: the records themselves are
+    // looked at under the locks, while the library is known to be running.
     for (std::int32_t index = 0; index < kMaxPlayers; ++index) {
-        std::atomic_ref<std::int32_t> slot(g_library.players[index]->slot);
-        if (slot.load(std::memory_order_relaxed) != -1) continue;
-        const ChannelLock decoding(g_library.channels[index].decodeLock);
-        const ChannelLock ring(g_library.channels[index].ringLock);
-        if (slot.load(std::memory_order_relaxed) != -1) continue;
+        ChannelState &channel = g_library.channels[index];
+        if (channel.claimed.load()) continue;
+        const ChannelLock decoding = lock_decoding(index);
+        if (!decoding.owns_lock()) return -1;
+        const ChannelLock ring(channel.ringLock);
+        if (channel.claimed.load()) continue;
         if (!build_channel(index, width, height, frameRate, bufNum, delayNum)) return -1;
-        slot.store(index);
+        channel.claimed.store(true);
+        std::atomic_ref<std::int32_t>(g_library.players[index]->slot).store(index);
         return index;
     }
     return -1;
@@ -177,6 +136,7 @@ void channel_close(std::int32_t index) {
     const ChannelLock ring(g_library.channels[index].ringLock);
     std::atomic_ref<std::int32_t>(player->busy).store(0);
     std::atomic_ref<std::int32_t>(player->slot).store(-1);
+    g_library.channels[index].claimed.store(false);
     free_channel_blocks(player);
 }
 

@@ -1,17 +1,10 @@
-// Opening, resizing and closing channels, and starting and ending the library.
+// Opening, resizing and closing channels.
 #pragma once
 #include <cstdint>
 
 #include "deco/deco.h"
 
 namespace deco {
-
-// Allocates the 64 records, starts the audio engine, fills the kernel table.
-// False, with nothing left allocated, when any of it fails.
-bool library_start();
-// Closes the channels still open, ends the audio, frees the records; returns
-// the status of the last wave-device close.
-int library_end();
 
 // Claims the lowest free record, starts it afresh and allocates the
 // channel's blocks; the index, or -1 (nothing allocated, the record free).

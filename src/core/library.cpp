@@ -7,20 +7,34 @@ namespace deco {
 
 Library g_library;
 
-bool library_started() { return g_library.players[0] != nullptr; }
+bool library_started() { return g_library.running.load(std::memory_order_acquire); }
+
+DecoPlayer *record_at(std::int32_t index) {
+    return std::atomic_ref<DecoPlayer *>(g_library.players[index]).load(std::memory_order_relaxed);
+}
 
 namespace {
-bool valid_index(std::int32_t index) { return index >= 0 && index < kMaxPlayers && library_started(); }
+
+bool valid_index(std::int32_t index) { return index >= 0 && index < kMaxPlayers; }
+
+// The end of the library clears `running` before it takes this lock, so a
+// call that gets the lock after the end has passed sees it cleared.
+ChannelLock lock_while_running(std::mutex &lock) {
+    ChannelLock held(lock);
+    if (!library_started()) held.unlock();
+    return held;
+}
+
 }  // namespace
 
 ChannelLock lock_decoding(std::int32_t index) {
     if (!valid_index(index)) return {};
-    return ChannelLock(g_library.channels[index].decodeLock);
+    return lock_while_running(g_library.channels[index].decodeLock);
 }
 
 ChannelLock lock_ring(std::int32_t index) {
     if (!valid_index(index)) return {};
-    return ChannelLock(g_library.channels[index].ringLock);
+    return lock_while_running(g_library.channels[index].ringLock);
 }
 
 DecoPlayer *open_player(std::int32_t index, const ChannelLock &lock) {

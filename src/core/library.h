@@ -42,11 +42,17 @@ struct ChannelState {
     std::mutex overlayLock;
     // Which macroblocks the two frame stores hold alike.
     SamePixels samePixels;
+    // True while the record is open, changed under both locks; read without
+    // them by Deco_CreatePlayer's search for a free record, which must not
+    // touch a record that Deco_Clear may be freeing.
+    std::atomic<bool> claimed;
 };
 
 using ChannelLock = std::unique_lock<std::mutex>;
 
 struct Library {
+    // Written only by the start and the end, through atomic_ref, as
+    // Deco_GetParam reads them without a lock.
     DecoPlayer *players[kMaxPlayers];
     ChannelState channels[kMaxPlayers];
     AudioEngine audio;
@@ -55,15 +61,31 @@ struct Library {
     // flags the library may use: all but those a test switched off.
     std::atomic<int> probedCpuFlags{-1};
     std::atomic<int> cpuMask{-1};
+
+    // True from a completed start to the beginning of the end. Every channel
+    // call reads it once it holds a channel lock, and the end clears it
+    // before it takes each channel's locks in turn: a call either finishes
+    // before the end frees anything, or sees the library ended.
+    std::atomic<bool> running;
+    // Orders starts, ends and volume changes, which reach the devices.
+    std::mutex lifeLock;
+    // Starts tried so far, counted as each one ends, and whether the last one
+    // failed: a start that waited for a failed one fails with it.
+    std::atomic<std::uint32_t> startsTried;
+    bool lastStartFailed;
 };
 
 extern Library g_library;
 
 // True between Deco_Init and Deco_Clear.
 bool library_started();
+// The record of channel `index` (0..63) of a started library, read as
+// Deco_GetParam reads it: without a lock.
+DecoPlayer *record_at(std::int32_t index);
 
 // The decode lock or the ring lock of channel `index`, held; an empty lock
-// for an index outside 0..63 or a library that is not started.
+// for an index outside 0..63 or a library that is not started (told once
+// the lock is held, so that the end of the library waits for the call).
 ChannelLock lock_decoding(std::int32_t index);
 ChannelLock lock_ring(std::int32_t index);
 // The record of channel `index` while `lock`, one of its locks, is held and

@@ -84,7 +84,7 @@ TEST_F(AudioEnd, ClearLetsTheLastBufferSoundToItsEnd) {
 // end reports no failure.
 TEST(AudioEndWithoutSound, ClearReportsNoFailure) {
     static const deco::WaveSink kNoOutput{[]() -> void * { return nullptr; },
-                                          [](void *, const std::int16_t *, int) {}, [](void *) {}};
+                                          [](void *, const std::int16_t *, int) { return true; }, [](void *) {}};
     Deco_Clear();
     deco::wave_test_use_recorder(false);
     deco::wave_test_use_sink(&kNoOutput);

@@ -128,11 +128,12 @@ struct StallingOutput {
 StallingOutput g_stalling;
 
 void *stalling_open() { return &g_stalling; }
-void stalling_write(void *, const std::int16_t *, int) {
+bool stalling_write(void *, const std::int16_t *, int) {
     std::unique_lock lock(g_stalling.lock);
     g_stalling.stalled = true;
     g_stalling.changed.notify_all();
     g_stalling.changed.wait(lock, [] { return g_stalling.released; });
+    return true;
 }
 void stalling_close(void *) {}
 constexpr deco::WaveSink kStallingSink = {stalling_open, stalling_write, stalling_close};

@@ -25,8 +25,13 @@ bool audio_engine_start(AudioEngine *engine) {
     // The stop request is cleared before the thread exists, so that a stop
     // right after the start cannot be lost.
     engine->stopFlag = 0;
-    engine->thread = engine->tickEvent ? thread_start(pacing_thread, engine) : nullptr;
+    // The timer is made here, before the thread, so that a start either has
+    // both or fails with neither, and no timer is ever made on the thread
+    // while the end of the library waits for it.
+    engine->timer = engine->tickEvent ? pacing_timer_start(engine) : nullptr;
+    engine->thread = engine->timer ? thread_start(pacing_thread, engine) : nullptr;
     if (engine->thread) return true;
+    stop_timer(engine);
     event_destroy(engine->tickEvent);
     engine->tickEvent = nullptr;
     wave_close(&engine->waveRing);
@@ -44,9 +49,6 @@ int audio_engine_stop(AudioEngine *engine) {
     // A later start begins with the audio off, as at load.
     engine->audioRun = 0;
     const int status = wave_close(&engine->waveRing);
-    // The thread starts the timer itself; if it did so after the stop above,
-    // that timer is stopped here.
-    stop_timer(engine);
     event_destroy(engine->tickEvent);
     engine->tickEvent = nullptr;
     return status;

@@ -21,6 +21,10 @@ void pacing_step(AudioEngine *engine) {
 void tick_callback(void *event) { event_set(static_cast<PlatformEvent *>(event)); }
 }  // namespace
 
+PlatformTimer *pacing_timer_start(AudioEngine *engine) {
+    return timer_start(kTickMs, kTickResolutionMs, tick_callback, engine->tickEvent);
+}
+
 void pacing_wake(AudioEngine *engine) {
     engine->wakeCount.fetch_add(1);
     event_set(engine->tickEvent);
@@ -31,8 +35,6 @@ void pacing_wake(AudioEngine *engine) {
 unsigned pacing_thread(void *parameter) {
     auto *engine = static_cast<AudioEngine *>(parameter);
     PlatformEvent *tick = engine->tickEvent;
-    engine->timer = timer_start(kTickMs, kTickResolutionMs, tick_callback, tick);
-    if (engine->stopFlag.load()) return 0;
     for (;;) {
         {
             std::lock_guard lock(engine->stepLock);

@@ -7,6 +7,9 @@
 
 namespace deco {
 
+// The periodic timer that wakes the pacing thread through the engine's
+// tick event; null when it cannot be had.
+PlatformTimer *pacing_timer_start(AudioEngine *engine);
 // The thread's body; its parameter is the AudioEngine.
 unsigned pacing_thread(void *engine);
 // Wakes the pacing thread at once, so that it writes the next waiting buffer.

@@ -1,7 +1,18 @@
 // The mixer's output on ALSA's default PCM.
-#include <alsa/asoundlib.h>
-
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+// ALSA 1.2.8's error.h declares snd_lib_error_set_local after its C block
+// ends, so the whole header is read as C (the system headers it includes
+// are already in).
+extern "C" {
+#include <alsa/asoundlib.h>
+}
 
 #include "platform/wave_sink.h"
 
@@ -13,12 +24,19 @@ constexpr unsigned kRate = 8000;
 // Enough room that the mixer thread's wake-up jitter never starves the device.
 constexpr unsigned kLatencyUs = 200000;
 
-void quiet_error_handler(const char *, int, const char *, int, const char *, ...) {}
+void quiet_error_handler(const char *, int, const char *, int, const char *, va_list) {}
+
+// ALSA reports trouble (a missing device, a failing write) on stderr, and the
+// library prints nothing. The handler is ALSA's per-thread one, set only for
+// the library's own calls into ALSA: a host's process-wide handler, and the
+// host's own ALSA calls on the same thread, are left as they are.
+struct QuietAlsa {
+    snd_local_error_handler_t previous = snd_lib_error_set_local(quiet_error_handler);
+    ~QuietAlsa() { snd_lib_error_set_local(previous); }
+};
 
 void *alsa_open() {
-    // ALSA reports a missing device on stderr; the library prints nothing.
-    const snd_lib_error_handler_t previous = snd_lib_error;
-    snd_lib_error_set_handler(quiet_error_handler);
+    const QuietAlsa quiet;
     snd_pcm_t *pcm = nullptr;
     // Non-blocking: a busy device fails the open instead of stalling it, and
     // a full device buffer drops a chunk instead of stalling the mixer.
@@ -29,20 +47,25 @@ void *alsa_open() {
         snd_pcm_close(pcm);
         pcm = nullptr;
     }
-    snd_lib_error_set_handler(previous);
     return pcm;
 }
 
-void alsa_write(void *output, const std::int16_t *samples, int count) {
+// A full buffer drops the chunk and an underrun is recovered; any other
+// error (a device unplugged, a plugin whose file or pipe failed) ends the
+// output.
+bool alsa_write(void *output, const std::int16_t *samples, int count) {
+    const QuietAlsa quiet;
     auto *pcm = static_cast<snd_pcm_t *>(output);
     snd_pcm_sframes_t written = snd_pcm_writei(pcm, samples, snd_pcm_uframes_t(count));
     if (written == -EPIPE || written == -ESTRPIPE) {
-        if (snd_pcm_recover(pcm, int(written), 1) == 0)
-            snd_pcm_writei(pcm, samples, snd_pcm_uframes_t(count));
+        if (snd_pcm_recover(pcm, int(written), 1) < 0) return false;
+        written = snd_pcm_writei(pcm, samples, snd_pcm_uframes_t(count));
     }
+    return written >= 0 || written == -EAGAIN || written == -EPIPE || written == -ESTRPIPE;
 }
 
 void alsa_close(void *output) {
+    const QuietAlsa quiet;
     auto *pcm = static_cast<snd_pcm_t *>(output);
     snd_pcm_drop(pcm);
     snd_pcm_close(pcm);

@@ -8,6 +8,8 @@
 #include <new>
 #include <thread>
 
+#include "platform/blocked_signals.h"
+
 namespace deco {
 
 struct PlatformThread {
@@ -24,6 +26,7 @@ PlatformThread *thread_start(ThreadProc proc, void *parameter) {
     auto *handle = new (std::nothrow) PlatformThread;
     if (!handle) return nullptr;
     try {
+        const BlockedSignals blocked;
         handle->thread = std::thread([proc, parameter] { proc(parameter); });
     } catch (...) {
         delete handle;

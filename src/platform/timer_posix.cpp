@@ -8,6 +8,8 @@
 #include <new>
 #include <thread>
 
+#include "platform/blocked_signals.h"
+
 namespace deco {
 
 struct PlatformTimer {
@@ -39,6 +41,7 @@ PlatformTimer *timer_start(int periodMs, int resolutionMs, TimerCallback callbac
     auto *timer = new (std::nothrow) PlatformTimer;
     if (!timer) return nullptr;
     try {
+        const BlockedSignals blocked;
         timer->thread = std::thread(run_timer, timer, periodMs, callback, user);
     } catch (...) {
         delete timer;

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/blocked_signals.h"
+
 #include "platform/wave_out.h"
 #include "platform/wave_out_test_hook.h"
 #include "platform/wave_sink.h"
@@ -123,9 +125,13 @@ void mix(std::int16_t *out, int count) {
     }
 }
 
+// The devices keep sounding by the clock whatever the output does: once a
+// write has failed (the output went away) the mix is no longer handed over,
+// and every buffer still plays to its end, as on a machine without sound.
 void run_mixer(const WaveSink *sink, void *output) {
     std::int16_t chunk[kChunkSamples] = {};
-    for (int i = 0; i < kLeadChunks; ++i) sink->write(output, chunk, kChunkSamples);
+    bool outputAlive = true;
+    for (int i = 0; i < kLeadChunks && outputAlive; ++i) outputAlive = sink->write(output, chunk, kChunkSamples);
     auto next = std::chrono::steady_clock::now();
     std::unique_lock lock(g_out.mixerLock);
     for (;;) {
@@ -133,7 +139,7 @@ void run_mixer(const WaveSink *sink, void *output) {
         if (g_out.mixerWake.wait_until(lock, next, [] { return g_out.mixerStopping; })) return;
         lock.unlock();
         mix(chunk, kChunkSamples);
-        sink->write(output, chunk, kChunkSamples);
+        if (outputAlive) outputAlive = sink->write(output, chunk, kChunkSamples);
         const auto now = std::chrono::steady_clock::now();
         if (now - next > kMaxLag) next = now;
         lock.lock();
@@ -149,6 +155,7 @@ bool start_output() {
     if (!output) return false;
     g_out.mixerStopping = false;
     try {
+        const BlockedSignals blocked;
         g_out.mixer = std::thread(run_mixer, sink, output);
     } catch (...) {
         sink->close(output);

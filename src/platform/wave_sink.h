@@ -10,8 +10,9 @@ namespace deco {
 struct WaveSink {
     // A handle to the opened output, or null when there is none.
     void *(*open)();
-    // Hands `count` samples over without waiting for them to sound.
-    void (*write)(void *output, const std::int16_t *samples, int count);
+    // Hands `count` samples over without waiting for them to sound; false
+    // when the output has failed for good (the mixer then stops writing).
+    bool (*write)(void *output, const std::int16_t *samples, int count);
     void (*close)(void *output);
 };
 

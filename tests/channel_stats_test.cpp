@@ -147,7 +147,7 @@ TEST_F(ChannelStatsCalls, RefusalsWriteNothing) {
     const int index = Deco_CreatePlayer(kWidth, kHeight, 25, 4, 1);
     ASSERT_GE(index, 0);
     DecoChannelStats s{};
-    s.size = sizeof s - 1;
+    s.size = DECO_CHANNEL_STATS_V1_SIZE - 1;
     s.unitsTaken = 77;
     EXPECT_EQ(Deco_GetChannelStats(index, &s), -1);
     EXPECT_EQ(s.unitsTaken, 77u);
@@ -175,6 +175,22 @@ TEST_F(ChannelStatsCalls, ALongerStructIsFilledAsFarAsKnown) {
     EXPECT_EQ(longer.known.size, sizeof longer);
     EXPECT_EQ(longer.known.unitsTaken, 0u);
     EXPECT_EQ(longer.later, 0x1234u);
+}
+
+// A host built with the first version's 104 bytes gets those counters and
+// nothing written beyond them.
+TEST_F(ChannelStatsCalls, TheFirstVersionsSizeGetsItsCounters) {
+    const int index = Deco_CreatePlayer(kWidth, kHeight, 25, 4, 1);
+    ASSERT_GE(index, 0);
+    const std::uint8_t noStart[16] = {};
+    ASSERT_EQ(Deco_PutStreamData(index, noStart, sizeof noStart), 0);
+    DecoChannelStats s{};
+    s.size = DECO_CHANNEL_STATS_V1_SIZE;
+    s.picturesDamaged = 0x55;
+    ASSERT_EQ(Deco_GetChannelStats(index, &s), 0);
+    EXPECT_EQ(s.unitsTaken, 1u);
+    EXPECT_EQ(s.unitsWithoutPicture, 1u);
+    EXPECT_EQ(s.picturesDamaged, 0x55u);
 }
 
 TEST(Version, MatchesTheHeader) {

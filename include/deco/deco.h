@@ -20,8 +20,14 @@
  * function prints, reads the environment or throws.
  *
  * @par Threads
- * - Deco_Init runs before every other call and Deco_Clear after every other
- *   call has returned; neither overlaps any call of the library.
+ * - Deco_Init and Deco_Clear may run beside any other call. A channel call
+ *   that begins before the library is started, while Deco_Clear ends it, or
+ *   after, fails as above. Deco_Clear first stops new channel calls, then
+ *   waits for those in progress to return (a decode in progress finishes),
+ *   and only then frees anything. Overlapping Deco_Init calls start the
+ *   library once and all return 0; a failed start returns -1 to every caller
+ *   that waited for it. Deco_Init overlapping Deco_Clear runs after it. A
+ *   pointer the library handed out is invalid once Deco_Clear has begun.
  * - Deco_CreatePlayer and Deco_DeletePlayer may run on any host thread; two
  *   creations at once never get the same index. Once a thread has called
  *   Deco_DeletePlayer(i), no thread should call a function on i until a
@@ -41,8 +47,12 @@
  * - The record of Deco_GetParam is written in place by the decoding thread:
  *   its fields are safe to read only on the thread that feeds the channel,
  *   between its Deco_PutStreamData calls. Other threads use Deco_GetOverlay.
- * - The library runs one thread of its own (audio pacing, from Deco_Init to
- *   Deco_Clear) and never calls back into the host.
+ * - The library runs threads of its own from Deco_Init to Deco_Clear (audio
+ *   pacing, its timer and, off Windows, the sound mixer) and never calls back
+ *   into the host. They block every asynchronous signal, so a sound output
+ *   that goes away (a closed pipe, a device unplugged) never raises SIGPIPE
+ *   in the host; such an output is then treated as missing (audio goes on
+ *   silently, nothing is reported).
  *
  * @par Pointers handed to the host
  * All point into library memory; the host never frees them.
@@ -53,7 +63,9 @@
  *   again: after bufNum - 1 further deliveries at the earliest, and with the
  *   very next delivery when the ring was full (an overrun, below). The pointer
  *   is invalid once Deco_SetBufNum, Deco_ChangeVideoParam (to a larger size)
- *   or Deco_DeletePlayer has replaced or freed the ring.
+ *   or Deco_DeletePlayer has replaced or freed the ring. A host that may hold
+ *   a picture longer, or read it on another thread than the one that calls,
+ *   uses Deco_CopyPicture instead: its copy never tears.
  * - Deco_GetPicture and Deco_GetCurPicture without a ring (bufNum 0), and
  *   Deco_GetLastPicture: the channel's newest frame store. The next decoded
  *   picture goes into the other of the channel's two frame stores; the one
@@ -64,8 +76,11 @@
  *
  * @par Pictures
  * Planar YUV 4:2:0, 3 x W x H / 2 bytes: W x H luma bytes (stride W), then
- * (W/2) x (H/2) U bytes, then (W/2) x (H/2) V bytes (stride W/2). Pixel
- * values lie in 0..253. A picture never decoded reads as all zero bytes.
+ * (W/2) x (H/2) U bytes, then (W/2) x (H/2) V bytes (stride W/2). For a
+ * stream of the channel's size pixel values lie in 0..253. A stream of
+ * another size can predict from beyond the planes, which then reads other
+ * bytes of the frame store, and any value 0..255 may appear. A picture never
+ * decoded reads as all zero bytes.
  *
  * @par The picture ring
  * Each channel keeps its decoded pictures in a ring of bufNum slots. Every
@@ -140,7 +155,7 @@
 /** @name Version of this header; Deco_GetVersion gives the library's. */
 /**@{*/
 #define DECO_VERSION_MAJOR 0
-#define DECO_VERSION_MINOR 2
+#define DECO_VERSION_MINOR 3
 #define DECO_VERSION_PATCH 0
 /** (major << 16) | (minor << 8) | patch, as Deco_GetVersion returns it. */
 #define DECO_VERSION ((DECO_VERSION_MAJOR << 16) | (DECO_VERSION_MINOR << 8) | DECO_VERSION_PATCH)
@@ -315,9 +330,11 @@ DECO_API void DECO_CALL Deco_DeletePlayer(int32_t index);
  * @brief Changes the picture size; the next unit goes to the start of the
  * input buffer.
  * @return 0; -1 for a size that Deco_CreatePlayer would refuse or when a
- * larger picture ring cannot be allocated (nothing changes then). When the
- * new size needs larger slots the ring is replaced and emptied, which
- * invalidates picture pointers handed out before.
+ * larger picture ring cannot be allocated (nothing changes then). A new size
+ * empties the ring (refilling and the delay are kept), so no picture of the
+ * old size is handed out; when it needs larger slots the ring is also
+ * replaced, which invalidates picture pointers handed out before. A call
+ * with the channel's own size leaves the ring as it is.
  */
 DECO_API int32_t DECO_CALL Deco_ChangeVideoParam(int32_t index, int32_t width, int32_t height);
 /**
@@ -475,7 +492,33 @@ typedef struct DecoChannelStats {
     uint64_t audioFramesDecoded;   /**< ADPCM frames decoded plus PCM frames taken, 40 ms each */
     uint64_t audioFramesPlayed;    /**< frames put into the wave-out ring (while the channel's audio plays) */
     uint64_t driftCorrections;     /**< steps of the drift control that moved the play position */
+    /* Fields after the first version (104 bytes): */
+    uint64_t picturesDamaged;      /**< decoded to their end, but met a symbol that is no code */
+    uint64_t unitsReportedLost;    /**< calls of Deco_ReportLoss */
+    uint64_t picturesHeldForIntra; /**< decoded but not delivered: the channel waited for an intra picture */
+    uint64_t picturesSkippedByReader; /**< passed over by the full-ring skip of a picture call, never handed out */
+    uint64_t waitingForIntra;      /**< 1 while the channel waits for an intra picture, else 0 */
 } DecoChannelStats;
+
+/** The size of the first version of DecoChannelStats; a host built with it
+ * still gets its counters. */
+#define DECO_CHANNEL_STATS_V1_SIZE 104
+
+/** @name Channel options of Deco_SetChannelOption */
+/**@{*/
+/** 1: hold the last good picture after a lost or damaged unit until an intra
+ * picture decodes undamaged; 0 (the default): deliver every picture. */
+#define DECO_OPTION_WAIT_FOR_INTRA 1
+/**@}*/
+
+/** @brief The host's picture for Deco_CopyPicture: three planes with their
+ * row pitches in bytes. */
+typedef struct DecoPictureCopy {
+    uint32_t size;                 /**< sizeof(DecoPictureCopy), set by the host */
+    int32_t width, height;         /**< the channel's picture size, written by the call */
+    uint8_t *planes[3];            /**< Y, U, V: width x height, then (width/2) x (height/2) twice; set by the host */
+    int32_t pitches[3];            /**< bytes from one row to the next in each plane; at least the plane's width */
+} DecoPictureCopy;
 
 /** @brief A consistent copy of a channel's overlay: all fields come from the
  * same unit. Fields as in DecoPlayer. */
@@ -499,7 +542,8 @@ DECO_API int32_t DECO_CALL Deco_GetVersion(void);
  * Safe on any thread, beside the feeding thread; each counter is read whole,
  * the set is not one instant.
  * @return 0; -1 for a channel that is not open, a null out or a size below
- * that of the first version (out is not written then).
+ * that of the first version, DECO_CHANNEL_STATS_V1_SIZE (out is not
+ * written then).
  */
 DECO_API int32_t DECO_CALL Deco_GetChannelStats(int32_t index, DecoChannelStats *out);
 /**
@@ -512,6 +556,49 @@ DECO_API int32_t DECO_CALL Deco_GetChannelStats(int32_t index, DecoChannelStats 
  * that of the first version (nothing is written or cleared then).
  */
 DECO_API int32_t DECO_CALL Deco_GetOverlay(int32_t index, DecoOverlay *out);
+/**
+ * @brief Sets a channel option; see DECO_OPTION_WAIT_FOR_INTRA, the only one.
+ *
+ * Waiting for an intra picture: while the option is on, the channel waits
+ * from the moment it opens or changes size, and after every damaged unit (no
+ * picture start found, a picture that ran past its data or was skipped while
+ * the ring was replaced, a picture with a symbol that is no code) and every
+ * Deco_ReportLoss. While it waits, inter pictures are decoded (frame stores,
+ * audio, overlay and counters as without the option) but not copied into the
+ * ring, and without a ring Deco_GetPicture stores null; the first intra
+ * picture decoded undamaged ends the wait and is delivered. Switching the
+ * option on makes the channel wait unless its last picture was an intra
+ * picture decoded undamaged; switching it off ends any wait at once.
+ * @return 0; -1 for a channel that is not open, an unknown option or a value
+ * other than 0 and 1. Waits for a decode in progress on the channel.
+ */
+DECO_API int32_t DECO_CALL Deco_SetChannelOption(int32_t index, int32_t option, int32_t value);
+/** @brief Reads a channel option into *value. @return 0; -1 for a channel
+ * that is not open, an unknown option or a null value. */
+DECO_API int32_t DECO_CALL Deco_GetChannelOption(int32_t index, int32_t option, int32_t *value);
+/**
+ * @brief Tells the library that a unit of the channel was lost whole (a gap
+ * in the transport's sequence numbers): the units that follow carry no trace
+ * of it. With DECO_OPTION_WAIT_FOR_INTRA on the channel then waits for an
+ * intra picture; either way unitsReportedLost counts it.
+ * @return 0; -1 for a channel that is not open.
+ */
+DECO_API int32_t DECO_CALL Deco_ReportLoss(int32_t index);
+/**
+ * @brief Deco_GetPicture, with the picture copied into the host's planes.
+ *
+ * The same picture is chosen as by Deco_GetPicture (delay, full-ring skip,
+ * drift step, counted as handed out), and copied row by row with the host's
+ * pitches while the decoder cannot write that slot, so the copy is always
+ * one whole picture. Without a ring (bufNum 0) the newest decoded picture is
+ * copied, and the call may then wait for a decode in progress on the channel.
+ * @return 1 when a picture was copied; 0 when none is due (the planes are not
+ * written); -1 for a channel that is not open, a null dst, a size below
+ * sizeof(DecoPictureCopy), a null plane or a pitch below the plane's width
+ * (nothing is taken from the ring then). width and height are written for
+ * an open channel whenever dst is large enough, also with a result of -1.
+ */
+DECO_API int32_t DECO_CALL Deco_CopyPicture(int32_t index, DecoPictureCopy *dst);
 /**@}*/
 
 #ifdef __cplusplus

@@ -1,5 +1,5 @@
-// The calls beyond the legacy interface: the version, a channel's counters
-// and a consistent copy of its overlay.
+// The calls beyond the legacy interface: the version, a channel's counters,
+// a consistent copy of its overlay, its options and reported losses.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -27,10 +27,11 @@ extern "C" {
 DECO_API int32_t DECO_CALL Deco_GetVersion(void) { return DECO_VERSION; }
 
 DECO_API int32_t DECO_CALL Deco_GetChannelStats(int32_t index, DecoChannelStats *out) {
-    if (!out || out->size < sizeof(DecoChannelStats)) return -1;
+    if (!out || out->size < DECO_CHANNEL_STATS_V1_SIZE) return -1;
     const ChannelLock ring = lock_ring(index);
     if (!open_player(index, ring)) return -1;
-    const ChannelCounters &c = g_library.channels[index].counters;
+    const ChannelState &channel = g_library.channels[index];
+    const ChannelCounters &c = channel.counters;
     DecoChannelStats stats{};
     stats.unitsTaken = counter_value(c.unitsTaken);
     stats.bytesTaken = counter_value(c.bytesTaken);
@@ -44,6 +45,11 @@ DECO_API int32_t DECO_CALL Deco_GetChannelStats(int32_t index, DecoChannelStats 
     stats.audioFramesDecoded = counter_value(c.audioFramesDecoded);
     stats.audioFramesPlayed = counter_value(c.audioFramesPlayed);
     stats.driftCorrections = counter_value(c.driftCorrections);
+    stats.picturesDamaged = counter_value(c.picturesDamaged);
+    stats.unitsReportedLost = counter_value(c.unitsReportedLost);
+    stats.picturesHeldForIntra = counter_value(c.picturesHeldForIntra);
+    stats.picturesSkippedByReader = counter_value(c.picturesSkippedByReader);
+    stats.waitingForIntra = channel.intraWait.waiting.load() ? 1 : 0;
     copy_to_host(out, stats);
     return 0;
 }
@@ -83,6 +89,33 @@ DECO_API int32_t DECO_CALL Deco_GetOverlay(int32_t index, DecoOverlay *out) {
         player->titleChanged = 0;
     }
     copy_to_host(out, overlay);
+    return 0;
+}
+
+// Both options calls change or read what the decode of a unit decides by,
+// so the setter waits for a decode in progress; the reader does not.
+DECO_API int32_t DECO_CALL Deco_SetChannelOption(int32_t index, int32_t option, int32_t value) {
+    const ChannelLock decoding = lock_decoding(index);
+    if (!open_player(index, decoding) || option != DECO_OPTION_WAIT_FOR_INTRA || (value != 0 && value != 1))
+        return -1;
+    intra_wait_enable(&g_library.channels[index].intraWait, value == 1);
+    return 0;
+}
+
+DECO_API int32_t DECO_CALL Deco_GetChannelOption(int32_t index, int32_t option, int32_t *value) {
+    const ChannelLock ring = lock_ring(index);
+    if (!value || !open_player(index, ring) || option != DECO_OPTION_WAIT_FOR_INTRA) return -1;
+    *value = g_library.channels[index].intraWait.enabled.load() ? 1 : 0;
+    return 0;
+}
+
+// Taken between units: the next unit is the first after the loss.
+DECO_API int32_t DECO_CALL Deco_ReportLoss(int32_t index) {
+    const ChannelLock decoding = lock_decoding(index);
+    if (!open_player(index, decoding)) return -1;
+    ChannelState &channel = g_library.channels[index];
+    count_event(channel.counters.unitsReportedLost);
+    intra_wait_note_damage(&channel.intraWait);
     return 0;
 }
 

@@ -81,8 +81,9 @@ static_assert(sizeof(DecoPlayer) == 291736, "record size");
 #endif
 
 // The first versions of the extension structs; later fields only go after.
-static_assert(sizeof(DecoChannelStats) == 104 && offsetof(DecoChannelStats, unitsTaken) == 8 &&
-                  offsetof(DecoChannelStats, driftCorrections) == 96,
+static_assert(DECO_CHANNEL_STATS_V1_SIZE == 104 && offsetof(DecoChannelStats, unitsTaken) == 8 &&
+                  offsetof(DecoChannelStats, driftCorrections) == 96 &&
+                  offsetof(DecoChannelStats, picturesDamaged) == 104 && sizeof(DecoChannelStats) == 144,
               "DecoChannelStats layout");
 static_assert(sizeof(DecoOverlay) == 384 && offsetof(DecoOverlay, dateShown) == 28 &&
                   offsetof(DecoOverlay, dateX) == 32 && offsetof(DecoOverlay, title) == 64 &&

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "core/library.h"
+#include "unit/host_picture.h"
 #include "unit/picture_ring.h"
 
 using namespace deco;
@@ -50,6 +51,31 @@ DECO_API int32_t DECO_CALL Deco_GetPicture(int32_t index, uint8_t **picture) {
     if (!player) return -1;
     *picture = ring_take_picture(player, &g_library.channels[index]);
     return 0;
+}
+
+// The picture is copied under the ring lock, so the decoder's next ring copy
+// waits for it and the slot stays whole. Without a ring the picture is the
+// decoder's frame store: the decode lock is taken too, first, as everywhere.
+DECO_API int32_t DECO_CALL Deco_CopyPicture(int32_t index, DecoPictureCopy *dst) {
+    if (!dst || dst->size < sizeof(DecoPictureCopy)) return -1;
+    ChannelLock decoding;
+    ChannelLock ring = lock_ring(index);
+    DecoPlayer *player = open_player(index, ring);
+    if (player && player->bufNum == 0) {
+        ring.unlock();
+        decoding = lock_decoding(index);
+        if (!open_player(index, decoding)) return -1;
+        ring = ChannelLock(g_library.channels[index].ringLock);
+        player = open_player(index, ring);
+    }
+    if (!player) return -1;
+    dst->width = player->width;
+    dst->height = player->height;
+    if (!host_picture_fits(*dst, player->width, player->height)) return -1;
+    const std::uint8_t *picture = ring_take_picture(player, &g_library.channels[index]);
+    if (!picture) return 0;
+    copy_to_host_picture(picture, player->width, player->height, *dst);
+    return 1;
 }
 
 DECO_API int32_t DECO_CALL Deco_GetCurPicture(int32_t index, uint8_t **picture) {

@@ -95,6 +95,8 @@ bool build_channel(std::int32_t index, std::int32_t width, std::int32_t height, 
     adpcm_reset(&channel.adpcm);
     counters_reset(&channel.counters);
     forget_same_pixels(&channel.samePixels);
+    channel.intraWait.enabled.store(false);
+    intra_wait_restart(&channel.intraWait);
 
     player->bufNum = bufNum;
     player->delayNum = delayNum;
@@ -144,6 +146,7 @@ bool channel_resize(std::int32_t index, std::int32_t width, std::int32_t height)
     DecoPlayer *player = g_library.players[index];
     ChannelState &channel = g_library.channels[index];
     const std::int32_t slotBytes = picture_bytes(width, height);
+    const bool newSize = width != player->width || height != player->height;
     // The new ring is made before the ring lock is taken, so that a display
     // thread waits only for the exchange.
     std::uint8_t *ring = nullptr;
@@ -160,6 +163,10 @@ bool channel_resize(std::int32_t index, std::int32_t width, std::int32_t height)
             oldRing = player->ringMemory;
             player->ringMemory = ring;
             channel.ringSlotBytes = slotBytes;
+        }
+        // The pictures waiting are of the old size: handed out and read with
+        // the new one they would be torn, so a new size empties the ring.
+        if (newSize) {
             // The host may read the ring positions without a call.
             std::atomic_ref<std::int32_t>(player->ringWrite).store(0);
             std::atomic_ref<std::int32_t>(player->ringRead).store(0);
@@ -173,6 +180,7 @@ bool channel_resize(std::int32_t index, std::int32_t width, std::int32_t height)
     heap_free(oldRing);
     restart_intake(player);
     player->reservedA = 0;
+    if (newSize) intra_wait_restart(&channel.intraWait);
     return true;
 }
 

@@ -20,6 +20,10 @@ struct ChannelCounters {
     std::atomic<std::uint64_t> audioFramesDecoded;
     std::atomic<std::uint64_t> audioFramesPlayed;
     std::atomic<std::uint64_t> driftCorrections;
+    std::atomic<std::uint64_t> picturesDamaged;
+    std::atomic<std::uint64_t> unitsReportedLost;
+    std::atomic<std::uint64_t> picturesHeldForIntra;
+    std::atomic<std::uint64_t> picturesSkippedByReader;
 };
 
 inline void count_event(std::atomic<std::uint64_t> &counter, std::uint64_t amount = 1) {
@@ -36,7 +40,9 @@ inline void counters_reset(ChannelCounters *counters) {
          {&counters->unitsTaken, &counters->bytesTaken, &counters->unitsWithoutPicture,
           &counters->picturesDecoded, &counters->picturesDelivered, &counters->picturesDropped,
           &counters->picturesSkippedBusy, &counters->ringOverruns, &counters->picturesHandedOut,
-          &counters->audioFramesDecoded, &counters->audioFramesPlayed, &counters->driftCorrections}) {
+          &counters->audioFramesDecoded, &counters->audioFramesPlayed, &counters->driftCorrections,
+          &counters->picturesDamaged, &counters->unitsReportedLost, &counters->picturesHeldForIntra,
+          &counters->picturesSkippedByReader}) {
         counter->store(0, std::memory_order_relaxed);
     }
 }

@@ -9,6 +9,7 @@
 #include "audio/adpcm_decoder.h"
 #include "audio/audio_engine.h"
 #include "core/channel_counters.h"
+#include "core/intra_wait.h"
 #include "deco/deco.h"
 #include "dsp/kernel_types.h"
 #include "video/same_pixels.h"
@@ -42,6 +43,7 @@ struct ChannelState {
     std::mutex overlayLock;
     // Which macroblocks the two frame stores hold alike.
     SamePixels samePixels;
+    IntraWait intraWait;
     // True while the record is open, changed under both locks; read without
     // them by Deco_CreatePlayer's search for a free record, which must not
     // touch a record that Deco_Clear may be freeing.

@@ -19,6 +19,10 @@ constexpr std::int32_t kAdpcmFrameBytes = 160;
 constexpr std::int32_t kMaxAudioFrames = 30;
 constexpr std::int32_t kAudioSampleRate = 8000;
 
+// The picture coding type, as the record's pictureType holds it.
+constexpr std::int32_t kIntraPicture = 0;
+constexpr std::int32_t kInterPicture = 1;
+
 // Trailer markers.
 constexpr std::uint32_t kAudioKeepKindHeader = 0xEE;  // audio header byte that keeps the last kind
 constexpr std::uint32_t kOverlayMarker = 0xEE;         // 8 bits before the overlay block

@@ -41,6 +41,7 @@ void decode_picture(DecoPlayer *player, ChannelState *channel) {
     // The ring is being replaced: the header stands, the rest is skipped.
     if (std::atomic_ref<std::int32_t>(player->busy).load(std::memory_order_relaxed) == 1) {
         count_event(channel->counters.picturesSkippedBusy);
+        intra_wait_note_damage(&channel->intraWait);
         return;
     }
     const std::int32_t slotBytes = picture_bytes(player->width, player->height);
@@ -53,14 +54,17 @@ void decode_picture(DecoPlayer *player, ChannelState *channel) {
         std::swap(player->currentStore, player->referenceStore);
     }
     player->targetStore = player->currentStore;
-    decode_macroblocks(player, g_library.kernels, &channel->samePixels);
+    const bool damaged = decode_macroblocks(player, g_library.kernels, &channel->samePixels);
     count_event(channel->counters.picturesDecoded);
     // A picture that ran past its data is dropped with its trailer; the
     // partly decoded store stays the next picture's reference.
     if (player->endOfData) {
         count_event(channel->counters.picturesDropped);
+        intra_wait_note_damage(&channel->intraWait);
         return;
     }
+    if (damaged) count_event(channel->counters.picturesDamaged);
+    const bool held = intra_wait_holds(&channel->intraWait, player->pictureType == kIntraPicture, damaged);
 
     parse_trailer_audio(player);
     {
@@ -68,7 +72,9 @@ void decode_picture(DecoPlayer *player, ChannelState *channel) {
         const std::lock_guard<std::mutex> overlay(channel->overlayLock);
         parse_trailer_overlay(player);
     }
-    {
+    if (held) {
+        count_event(channel->counters.picturesHeldForIntra);
+    } else {
         const ChannelLock ring(channel->ringLock);
         ring_put_picture(player, channel, slotBytes, g_library.kernels.pictureCopy);
     }

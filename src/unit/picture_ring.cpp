@@ -60,7 +60,9 @@ std::uint8_t *ring_take_picture(DecoPlayer *player, ChannelState *channel) {
     std::uint8_t *handedOut = nullptr;
     std::int32_t waiting = 0;
     if (slots == 0) {
-        handedOut = player->currentStore.y;
+        // Without a ring the newest decoded picture is handed out, unless the
+        // channel waits for an intra picture.
+        if (!channel->intraWait.waiting.load()) handedOut = player->currentStore.y;
     } else {
         waiting = waiting_pictures(player, slots);
         const std::int32_t read = load_ring_read(player);
@@ -76,6 +78,10 @@ std::uint8_t *ring_take_picture(DecoPlayer *player, ChannelState *channel) {
             const std::int32_t next = waiting >= slots - 1 ? (read + slots / 2) % slots : read;
             handedOut = ring_slot(player, read);
             store_ring_read(player, (next + 1) % slots);
+            // The pictures that left the ring without being handed out (none
+            // with two slots, where the skip comes back to the same one).
+            const std::int32_t skipped = waiting - 1 - waiting_pictures(player, slots);
+            if (skipped > 0) count_event(channel->counters.picturesSkippedByReader, std::uint64_t(skipped));
         }
     }
     if (handedOut) {

@@ -40,6 +40,7 @@ void take_unit(std::int32_t index, const std::uint8_t *data, std::int32_t length
         decode_picture(player, channel);
     } else {
         count_event(channel->counters.unitsWithoutPicture);
+        intra_wait_note_damage(&channel->intraWait);
     }
 
     player->unitStart = player->writeOffset;

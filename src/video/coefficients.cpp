@@ -234,10 +234,11 @@ BlockReader block_reader(const DecoPlayer *player) {
 // off the chain from one lookup to the next. A top-up's eight bytes must
 // lie inside the unit; near its end, and at a negative position, an event
 // goes through the checked reads, so the end-of-data value and flag come
-// out as they do there.
+// out as they do there. A block ended by no code sets `noCode`.
 template <bool kWeighted, std::size_t kFirst>
 [[gnu::always_inline]] inline std::int32_t decode_events(DecoPlayer *player, const BlockReader &reader,
-                                                         std::int16_t *const *blocks, int count, std::int32_t pos) {
+                                                         std::int16_t *const *blocks, int count, std::int32_t pos,
+                                                         bool &noCode) {
     std::ptrdiff_t remaining = count;
     std::int16_t *block = blocks[count - 1];
     std::size_t after = kFirst;  // scan positions passed in the block, the event's own included
@@ -287,6 +288,7 @@ template <bool kWeighted, std::size_t kFirst>
                         step = kLongestEvent;
                     } else if (lookahead < 8) {
                         // No code: the block ends before it.
+                        noCode = true;
                         after = 65;
                         rec = 0;
                         last = 0;
@@ -326,6 +328,7 @@ template <bool kWeighted, std::size_t kFirst>
         player->cursor.bitPos = pos;
         Event e;
         const bool found = read_event_checked(player, e);
+        noCode |= !found;
         pos = player->cursor.bitPos;
         after = found ? after + std::size_t(e.run) + 1 : 65;
         if (after <= 64) {
@@ -357,14 +360,15 @@ inline std::int32_t read_dc_at(DecoPlayer *player, const BlockReader &reader, st
 // An inter macroblock's coded blocks are read as one run of events; an
 // intra macroblock's block by block, as an INTRADC stands between them.
 template <bool kIntra, bool kWeighted>
-void decode_blocks(DecoPlayer *player, std::int32_t pattern) {
+bool decode_blocks(DecoPlayer *player, std::int32_t pattern) {
     const BlockReader reader = block_reader(player);
     std::int32_t pos = player->cursor.bitPos;
+    bool noCode = false;
     if constexpr (kIntra) {
         for (int k = 0; k < 6; ++k) {
             std::int16_t *block = player->cursor.coefBlocks[k];
             pos = read_dc_at(player, reader, block, pos);
-            if (pattern & (1 << (5 - k))) pos = decode_events<kWeighted, 1>(player, reader, &block, 1, pos);
+            if (pattern & (1 << (5 - k))) pos = decode_events<kWeighted, 1>(player, reader, &block, 1, pos, noCode);
         }
     } else {
         std::int16_t *coded[6];
@@ -376,35 +380,34 @@ void decode_blocks(DecoPlayer *player, std::int32_t pattern) {
             coded[count] = player->cursor.coefBlocks[k];
             count += (pattern >> (5 - k)) & 1;
         }
-        if (count > 0) pos = decode_events<false, 0>(player, reader, coded, count, pos);
+        if (count > 0) pos = decode_events<false, 0>(player, reader, coded, count, pos, noCode);
     }
     player->cursor.bitPos = pos;
+    return noCode;
 }
 
 }  // namespace
 
-void decode_block_coefs(DecoPlayer *player, int k, int inter) {
+bool decode_block_coefs(DecoPlayer *player, int k, int inter) {
     const BlockReader reader = block_reader(player);
     std::int16_t *block = player->cursor.coefBlocks[k];
     std::int32_t pos = player->cursor.bitPos;
+    bool noCode = false;
     if (inter) {
-        pos = decode_events<false, 0>(player, reader, &block, 1, pos);
+        pos = decode_events<false, 0>(player, reader, &block, 1, pos, noCode);
     } else if (player->weightMode == kWeightingOn) {
-        pos = decode_events<true, 1>(player, reader, &block, 1, pos);
+        pos = decode_events<true, 1>(player, reader, &block, 1, pos, noCode);
     } else {
-        pos = decode_events<false, 1>(player, reader, &block, 1, pos);
+        pos = decode_events<false, 1>(player, reader, &block, 1, pos, noCode);
     }
     player->cursor.bitPos = pos;
+    return noCode;
 }
 
-void decode_macroblock_coefs(DecoPlayer *player, std::int32_t pattern, bool intra) {
-    if (!intra) {
-        decode_blocks<false, false>(player, pattern);
-    } else if (player->weightMode == kWeightingOn) {
-        decode_blocks<true, true>(player, pattern);
-    } else {
-        decode_blocks<true, false>(player, pattern);
-    }
+bool decode_macroblock_coefs(DecoPlayer *player, std::int32_t pattern, bool intra) {
+    if (!intra) return decode_blocks<false, false>(player, pattern);
+    if (player->weightMode == kWeightingOn) return decode_blocks<true, true>(player, pattern);
+    return decode_blocks<true, false>(player, pattern);
 }
 
 }  // namespace deco

@@ -10,10 +10,11 @@ namespace deco {
 // macroblocks: cleared as a picture starts, and left zero by the
 // transform of each block a macroblock writes.
 void clear_blocks(DecoPlayer *player);
-void decode_block_coefs(DecoPlayer *player, int k, int inter);
+// Both return true when a block ended where no code begins.
+bool decode_block_coefs(DecoPlayer *player, int k, int inter);
 // The blocks of one macroblock, from all zero: for an intra macroblock each
 // block's INTRADC, and the TCOEF events of block k where bit 5 - k of
 // `pattern` is set.
-void decode_macroblock_coefs(DecoPlayer *player, std::int32_t pattern, bool intra);
+bool decode_macroblock_coefs(DecoPlayer *player, std::int32_t pattern, bool intra);
 
 }  // namespace deco

@@ -63,20 +63,32 @@ void store_vector(DecoPlayer *player, int row, int column, int slot, std::int32_
     player->motionVectors[1][slot][row + 1][column + 1] = add_vector_difference(dy, prediction.y);
 }
 
+// An MVD pattern that is no code: a 0 and twelve bits below 5.
 template <class Bits>
-void decode_vector_slot(DecoPlayer *player, Bits &bits, int row, int column, int slot) {
+bool mvd_is_no_code(const Bits &bits) {
+    return show(bits, 13) < 5;
+}
+
+// Returns true when either difference was no code.
+template <class Bits>
+bool decode_vector_slot(DecoPlayer *player, Bits &bits, int row, int column, int slot) {
+    bool noCode = mvd_is_no_code(bits);
     const std::int32_t dx = mvd_from(bits);
+    noCode |= mvd_is_no_code(bits);
     const std::int32_t dy = mvd_from(bits);
     store_vector(player, row, column, slot, dx, dy);
+    return noCode;
 }
 
 // Parses the header of the macroblock at (row, column) and returns its
-// coded-block pattern; *coded tells whether coefficients follow. Reading
-// InsideBits, stuffing ends the parse after the stuffing code with
-// *stuffed set, as the loop over stuffing may run to the end of the data.
+// coded-block pattern, negative when MCBPC or CBPY was no code; *coded
+// tells whether coefficients follow, *noCode whether a vector difference
+// was no code. Reading InsideBits, stuffing ends the parse after the
+// stuffing code with *stuffed set, as the loop over stuffing may run to the
+// end of the data.
 template <class Bits>
 std::int32_t parse_macroblock_header(DecoPlayer *player, Bits &bits, int row, int column, bool *coded,
-                                     bool *stuffed) {
+                                     bool *stuffed, bool *noCode) {
     const bool interPicture = player->pictureType == 1;
     std::int32_t mcbpc;
     for (;;) {
@@ -107,11 +119,11 @@ std::int32_t parse_macroblock_header(DecoPlayer *player, Bits &bits, int row, in
     const std::int32_t pattern = (mcbpc >> 4) | std::int32_t(std::uint32_t(luma) << 2);
 
     if (type == kInter || type == kInterQ) {
-        decode_vector_slot(player, bits, row, column, 0);
+        *noCode |= decode_vector_slot(player, bits, row, column, 0);
     } else if (type == kInter4v) {
-        for (int slot = 1; slot <= 4; ++slot) decode_vector_slot(player, bits, row, column, slot);
+        for (int slot = 1; slot <= 4; ++slot) *noCode |= decode_vector_slot(player, bits, row, column, slot);
     } else if (player->optionFlags[3] != 0) {
-        decode_vector_slot(player, bits, row, column, 0);
+        *noCode |= decode_vector_slot(player, bits, row, column, 0);
     }
     player->mbTypes[row + 1][column + 1] = type;
     if (is_intra(type)) {
@@ -129,18 +141,18 @@ constexpr std::int32_t kLongestHeaderBytes = 15 + 8;
 // The header through a register-held position where the whole of the
 // longest one lies inside the unit; otherwise, and after stuffing, through
 // the checked reads.
-std::int32_t read_macroblock_header(DecoPlayer *player, int row, int column, bool *coded) {
+std::int32_t read_macroblock_header(DecoPlayer *player, int row, int column, bool *coded, bool *noCode) {
     const std::int32_t pos = player->cursor.bitPos;
     if (pos >= 0 && (pos >> 3) + kLongestHeaderBytes <= player->cursor.length) {
         InsideBits inside{player->cursor.data, pos};
         bool stuffed = false;
-        const std::int32_t pattern = parse_macroblock_header(player, inside, row, column, coded, &stuffed);
+        const std::int32_t pattern = parse_macroblock_header(player, inside, row, column, coded, &stuffed, noCode);
         player->cursor.bitPos = inside.pos;
         if (!stuffed) return pattern;
     }
     CheckedBits checked{player};
     bool stuffed = false;
-    return parse_macroblock_header(player, checked, row, column, coded, &stuffed);
+    return parse_macroblock_header(player, checked, row, column, coded, &stuffed, noCode);
 }
 
 // A macroblock that is its reference's pixels at the same place.
@@ -183,7 +195,7 @@ void reconstruct_macroblock(DecoPlayer *player, const PictureOutput &out, std::i
 
 }  // namespace
 
-void decode_macroblocks(DecoPlayer *player, const KernelTable &kernels, SamePixels *same) {
+bool decode_macroblocks(DecoPlayer *player, const KernelTable &kernels, SamePixels *same) {
     write_guard_cells(player);
     clear_blocks(player);
     std::uint8_t *marks = same ? same_pixels_begin(same, player) : nullptr;
@@ -196,6 +208,7 @@ void decode_macroblocks(DecoPlayer *player, const KernelTable &kernels, SamePixe
     bool pending = false;
     std::int32_t pendingX = 0, pendingY = 0, pendingPattern = 0;
     std::uint8_t *pendingMark = nullptr;
+    bool noCode = false;
 
     // The start-code check also runs once after the last macroblock, so a
     // unit whose data ends in a run of zeros is seen as cut off.
@@ -203,9 +216,10 @@ void decode_macroblocks(DecoPlayer *player, const KernelTable &kernels, SamePixe
         const int row = n / mbw;
         const int column = n % mbw;
         bool coded = false;
-        const std::int32_t pattern = read_macroblock_header(player, row, column, &coded);
+        const std::int32_t pattern = read_macroblock_header(player, row, column, &coded, &noCode);
+        noCode |= pattern < 0;
         if (pending) reconstruct_macroblock(player, out, pendingX, pendingY, pendingPattern, pendingMark);
-        if (coded) decode_macroblock_coefs(player, pattern, is_intra(player->mbTypes[row + 1][column + 1]));
+        if (coded) noCode |= decode_macroblock_coefs(player, pattern, is_intra(player->mbTypes[row + 1][column + 1]));
         // The last column sits at W - 16, also when W is no multiple of 16.
         pendingX = column == mbw - 1 ? width - 16 : 16 * column;
         pendingY = 16 * row;
@@ -217,6 +231,7 @@ void decode_macroblocks(DecoPlayer *player, const KernelTable &kernels, SamePixe
     // the end of the data stopped the loop early, so no parsed data is lost.
     if (pending) reconstruct_macroblock(player, out, pendingX, pendingY, pendingPattern, pendingMark);
     if (same) same_pixels_end(same, player);
+    return noCode;
 }
 
 }  // namespace deco

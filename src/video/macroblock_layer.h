@@ -10,7 +10,9 @@ namespace deco {
 void write_guard_cells(DecoPlayer *player);
 
 // Decodes every macroblock of the current picture into targetStore; with
-// `same`, copies that would not change the store are left out.
-void decode_macroblocks(DecoPlayer *player, const KernelTable &kernels, SamePixels *same = nullptr);
+// `same`, copies that would not change the store are left out. Returns true
+// when the picture met a symbol that is no code (MCBPC, CBPY, MVD or TCOEF):
+// the picture is damaged, whatever the decoder made of it.
+bool decode_macroblocks(DecoPlayer *player, const KernelTable &kernels, SamePixels *same = nullptr);
 
 }  // namespace deco

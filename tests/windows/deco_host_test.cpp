@@ -381,7 +381,7 @@ void check_extension_calls(const Api &api) {
 
     DecoChannelStats stats;
     std::memset(&stats, 0, sizeof stats);
-    stats.size = sizeof stats - 8;
+    stats.size = DECO_CHANNEL_STATS_V1_SIZE - 8;
     CHECK(api.getChannelStats(index, &stats) == -1, "Deco_GetChannelStats takes a short struct");
     stats.size = sizeof stats;
     CHECK(api.getChannelStats(index, &stats) == 0, "Deco_GetChannelStats failed");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -147,6 +148,130 @@ TEST(Threads, CallsOnOneChannelFromThreeThreads) {
     EXPECT_EQ(failedCalls.load(), 0);
     Deco_DeletePlayer(channel);
     Deco_Clear();
+}
+
+// Every picture copied while an unpaced feeder keeps overrunning the ring is
+// one whole picture: the copy holds the slot against the writer.
+TEST(Threads, CopiedPicturesStayWholeWhileAnUnpacedFeederOverrunsTheRing) {
+    constexpr int kWidth = 32, kHeight = 32, kBytes = kWidth * kHeight * 3 / 2, kUnits = 3000;
+    std::vector<std::vector<std::uint8_t>> units;
+    for (int value = 1; value <= 254; ++value)
+        units.push_back(deco_test::flat_picture_unit(kWidth, kHeight, std::uint8_t(value)));
+    ASSERT_EQ(Deco_Init(), 0);
+    const int channel = Deco_CreatePlayer(kWidth, kHeight, 25, 3, 1);
+    ASSERT_GE(channel, 0);
+    std::atomic<bool> done{false};
+    std::atomic<int> copied{0}, broken{0};
+    std::thread display([&] {
+        std::vector<std::uint8_t> planes(kBytes);
+        DecoPictureCopy copy{};
+        copy.size = sizeof copy;
+        copy.planes[0] = planes.data();
+        copy.planes[1] = planes.data() + kWidth * kHeight;
+        copy.planes[2] = planes.data() + kWidth * kHeight * 5 / 4;
+        copy.pitches[0] = kWidth;
+        copy.pitches[1] = copy.pitches[2] = kWidth / 2;
+        while (!done.load()) {
+            const int result = Deco_CopyPicture(channel, &copy);
+            if (result < 0) ++broken;
+            if (result != 1) continue;
+            ++copied;
+            if (!whole_flat_picture(planes.data(), kBytes)) ++broken;
+        }
+    });
+    for (int u = 0; u < kUnits; ++u) {
+        const auto &unit = units[std::size_t(u) % units.size()];
+        ASSERT_EQ(Deco_PutStreamData(channel, unit.data(), std::int32_t(unit.size())), 0);
+    }
+    done = true;
+    display.join();
+    EXPECT_GT(copied.load(), 0);
+    EXPECT_EQ(broken.load(), 0);
+    Deco_DeletePlayer(channel);
+    Deco_Clear();
+}
+
+// A delay change pauses the audio of a playing channel; the audio calls
+// change what it reads from another thread.
+TEST(Threads, DelayChangesBesideAudioStartsAndStops) {
+    ASSERT_EQ(Deco_Init(), 0);
+    const int channel = Deco_CreatePlayer(64, 48, 25, 8, 2);
+    ASSERT_GE(channel, 0);
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        while (!done.load()) {
+            Deco_PlayAudio(channel);
+            Deco_StopAudio(channel);
+        }
+    });
+    for (int round = 0; round < 2000; ++round) EXPECT_EQ(Deco_SetDelayNum(channel, 1 + round % 4), 0);
+    done = true;
+    audio.join();
+    Deco_DeletePlayer(channel);
+    Deco_Clear();
+}
+
+// Deco_Init and Deco_Clear beside every kind of channel call from host
+// threads that keep going through the whole run: calls fail while the
+// library is not started, nothing crashes, nothing races, nothing leaks.
+TEST(Threads, StartAndEndBesideEveryKindOfChannelCall) {
+    constexpr int kHosts = 4, kCycles = 12;
+    const auto units = stream_for(1);
+    std::atomic<bool> done{false};
+    std::vector<std::thread> hosts;
+    for (int h = 0; h < kHosts; ++h) {
+        hosts.emplace_back([h, &units, &done] {
+            std::vector<std::uint8_t> planes(64 * 48 * 3 / 2);
+            DecoPictureCopy copy{};
+            copy.size = sizeof copy;
+            copy.planes[0] = planes.data();
+            copy.planes[1] = planes.data() + 64 * 48;
+            copy.planes[2] = planes.data() + 64 * 48 * 5 / 4;
+            copy.pitches[0] = 64;
+            copy.pitches[1] = copy.pitches[2] = 32;
+            int channel = -1;
+            for (unsigned step = 0; !done.load(); ++step) {
+                const auto &unit = units[step % units.size()];
+                std::uint8_t *picture = nullptr;
+                DecoChannelStats stats{};
+                stats.size = sizeof stats;
+                DecoOverlay overlay{};
+                overlay.size = sizeof overlay;
+                std::int32_t value = 0;
+                switch ((step + unsigned(h)) % 16) {
+                case 0: channel = Deco_CreatePlayer(64, 48, 25, 4, 1); break;
+                case 1: Deco_PutStreamData(channel, unit.data(), std::int32_t(unit.size())); break;
+                case 2: Deco_GetPicture(channel, &picture); break;
+                case 3: Deco_CopyPicture(channel, &copy); break;
+                case 4: Deco_SetBufNum(channel, 3 + int(step % 3)); break;
+                case 5: Deco_ChangeVideoParam(channel, 64, 48); break;
+                case 6: Deco_SetDelayNum(channel, 1); break;
+                case 7: Deco_PlayAudio(channel); break;
+                case 8: Deco_SetVolume(0x4000); break;
+                case 9: Deco_StopAudio(channel); break;
+                case 10: Deco_GetOverlay(channel, &overlay); break;
+                case 11: Deco_GetChannelStats(channel, &stats); break;
+                case 12: Deco_SetChannelOption(channel, DECO_OPTION_WAIT_FOR_INTRA, int(step % 2)); break;
+                case 13: Deco_ReportLoss(channel); Deco_GetChannelOption(channel, DECO_OPTION_WAIT_FOR_INTRA, &value); break;
+                case 14: Deco_GetCurPicture(channel, &picture); Deco_GetUnuseBuffer(channel, &picture); break;
+                default: Deco_DeletePlayer(channel); break;
+                }
+            }
+        });
+    }
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        // Several starts at once start the library once.
+        std::vector<std::thread> starters;
+        std::atomic<int> started{0};
+        for (int s = 0; s < 3; ++s) starters.emplace_back([&] { started += Deco_Init() == 0; });
+        for (auto &starter : starters) starter.join();
+        EXPECT_EQ(started.load(), 3);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Deco_Clear();
+    }
+    done = true;
+    for (auto &host : hosts) host.join();
+    EXPECT_EQ(Deco_GetParam(0), nullptr);
 }
 
 TEST(Threads, StartAndEndCycles) {

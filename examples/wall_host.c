@@ -1,7 +1,9 @@
 /* A video wall: 16 channels fed by a pool of 4 threads (4 channels each) and
  * shown by one display thread as a 4 x 4 mosaic. Channel k plays stream file
- * k mod (number of files). At the end the last mosaic is written as PPM and
- * each channel's counters are printed.
+ * k mod (number of files). Every channel waits for an intra picture after a
+ * damaged unit, and the display copies each picture out of the ring, so a
+ * slow display never sees a torn one. At the end the last mosaic is written
+ * as PPM and each channel's counters are printed.
  *
  *   wall_host OUT.ppm IN.dstream... [--speed K]
  */
@@ -29,6 +31,7 @@ typedef struct Wall {
     int cellWidth;
     int cellHeight;
     uint8_t *mosaic;                /* RGB, kColumns cells wide */
+    uint8_t *pictures[kChannels];   /* each channel's last picture, copied out of its ring */
     pthread_mutex_t lock;
     int feedersRunning;             /* under lock */
     int failed;                     /* under lock */
@@ -94,8 +97,19 @@ static void draw_cell(Wall *wall, int k, const uint8_t *picture) {
     }
 }
 
-/* The display timer: one picture per channel per tick, drawn at once, since
- * its ring slot is written again by later pictures. */
+/* Points the copy at the channel's own picture buffer (planar, no padding). */
+static void picture_copy_into(DecoPictureCopy *copy, uint8_t *picture, int width, int height) {
+    memset(copy, 0, sizeof *copy);
+    copy->size = sizeof *copy;
+    copy->planes[0] = picture;
+    copy->planes[1] = picture + (size_t)width * height;
+    copy->planes[2] = copy->planes[1] + (size_t)(width / 2) * (height / 2);
+    copy->pitches[0] = width;
+    copy->pitches[1] = copy->pitches[2] = width / 2;
+}
+
+/* The display timer: one picture per channel per tick, copied out of the
+ * ring (the copy stays whole however long it is kept) and drawn. */
 static void *display_thread(void *arg) {
     Wall *wall = (Wall *)arg;
     char titles[kChannels][64];
@@ -107,10 +121,11 @@ static void *display_thread(void *arg) {
         int shown = 0, running;
         ticker_wait(&ticker);
         for (k = 0; k < kChannels; ++k) {
-            uint8_t *picture = NULL;
+            DecoPictureCopy copy;
             DecoOverlay overlay;
-            if (Deco_GetPicture(wall->channels[k], &picture) == 0 && picture) {
-                draw_cell(wall, k, picture);
+            picture_copy_into(&copy, wall->pictures[k], wall->widths[k], wall->heights[k]);
+            if (Deco_CopyPicture(wall->channels[k], &copy) == 1) {
+                draw_cell(wall, k, wall->pictures[k]);
                 ++shown;
             }
             overlay.size = sizeof overlay;
@@ -136,7 +151,7 @@ int main(int argc, char **argv) {
     pthread_t feederThreads[kFeeders], displayThread;
     const char *files[kChannels];
     double speed = 1.0;
-    int fileCount = 0, k, status = 0, started = 0;
+    int fileCount = 0, k, status = 0, started = 0, allocated;
 
     if (argc < 3) {
         fprintf(stderr, "usage: wall_host OUT.ppm IN.dstream... [--speed K]\n");
@@ -164,7 +179,12 @@ int main(int argc, char **argv) {
     wall.cellWidth = wall.widths[0] / 2;
     wall.cellHeight = wall.heights[0] / 2;
     wall.mosaic = (uint8_t *)calloc((size_t)wall.cellWidth * wall.cellHeight * kChannels * 3, 1);
-    if (!wall.mosaic || Deco_Init() != 0) {
+    allocated = wall.mosaic != NULL;
+    for (k = 0; k < kChannels; ++k) {
+        wall.pictures[k] = (uint8_t *)malloc((size_t)wall.widths[k] * wall.heights[k] * 3 / 2);
+        if (!wall.pictures[k]) allocated = 0;
+    }
+    if (!allocated || Deco_Init() != 0) {
         fprintf(stderr, "wall_host: cannot start the library\n");
         return 1;
     }
@@ -175,6 +195,9 @@ int main(int argc, char **argv) {
             Deco_Clear();
             return 1;
         }
+        /* Hold the last good picture after a damaged unit; a host that sees a
+         * gap in its transport's sequence numbers also calls Deco_ReportLoss. */
+        Deco_SetChannelOption(wall.channels[k], DECO_OPTION_WAIT_FOR_INTRA, 1);
     }
     pthread_mutex_init(&wall.lock, NULL);
     wall.feedersRunning = kFeeders;
@@ -200,15 +223,17 @@ int main(int argc, char **argv) {
     for (k = 0; k < started; ++k) pthread_join(feederThreads[k], NULL);
     if (wall.failed) status = 1;
 
-    printf("channel  units  decoded  delivered  dropped  overruns  handed-out\n");
+    printf("channel  units  decoded  delivered  dropped  overruns  handed-out  skipped  held  damaged\n");
     for (k = 0; k < kChannels; ++k) {
         DecoChannelStats s;
         s.size = sizeof s;
         if (Deco_GetChannelStats(wall.channels[k], &s) != 0) continue;
-        printf("%7d %6llu %8llu %10llu %8llu %9llu %11llu\n", wall.channels[k], (unsigned long long)s.unitsTaken,
-               (unsigned long long)s.picturesDecoded, (unsigned long long)s.picturesDelivered,
-               (unsigned long long)s.picturesDropped, (unsigned long long)s.ringOverruns,
-               (unsigned long long)s.picturesHandedOut);
+        printf("%7d %6llu %8llu %10llu %8llu %9llu %11llu %8llu %5llu %8llu\n", wall.channels[k],
+               (unsigned long long)s.unitsTaken, (unsigned long long)s.picturesDecoded,
+               (unsigned long long)s.picturesDelivered, (unsigned long long)s.picturesDropped,
+               (unsigned long long)s.ringOverruns, (unsigned long long)s.picturesHandedOut,
+               (unsigned long long)s.picturesSkippedByReader, (unsigned long long)s.picturesHeldForIntra,
+               (unsigned long long)s.picturesDamaged);
     }
     if (write_ppm(argv[1], wall.mosaic, wall.cellWidth * kColumns, wall.cellHeight * (kChannels / kColumns)) != 0) {
         status = 1;
@@ -217,5 +242,6 @@ int main(int argc, char **argv) {
     Deco_Clear();
     pthread_mutex_destroy(&wall.lock);
     free(wall.mosaic);
+    for (k = 0; k < kChannels; ++k) free(wall.pictures[k]);
     return status;
 }

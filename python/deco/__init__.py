@@ -112,6 +112,43 @@ class Channel:
         """Deco_GetPicture: copied (y, u, v) planes of the picture due, or None."""
         return self._planes(self._n.Deco_GetPicture, "Deco_GetPicture")
 
+    def copy_picture(self):
+        """Deco_CopyPicture: the picture due, as Deco_GetPicture chooses it,
+        copied by the library straight into new (y, u, v) arrays while the
+        decoder cannot overwrite it; None when none is due."""
+        record = self.record()
+        w, h = record.width, record.height
+        planes = (np.empty((h, w), np.uint8), np.empty((h // 2, w // 2), np.uint8),
+                  np.empty((h // 2, w // 2), np.uint8))
+        copy = _native.DecoPictureCopy(size=ctypes.sizeof(_native.DecoPictureCopy))
+        for k, plane in enumerate(planes):
+            copy.planes[k] = plane.ctypes.data_as(_native.u8_ptr)
+            copy.pitches[k] = plane.shape[1]
+        result = self._n.Deco_CopyPicture(self.index, ctypes.byref(copy))
+        if result < 0:
+            raise DecoError(f"Deco_CopyPicture failed on channel {self.index}")
+        return planes if result == 1 else None
+
+    @property
+    def wait_for_intra(self):
+        """Whether the channel holds its last good picture after a lost or
+        damaged unit until an intra picture decodes undamaged."""
+        value = ctypes.c_int32()
+        self._check(self._n.Deco_GetChannelOption(self.index, _native.OPTION_WAIT_FOR_INTRA,
+                                                  ctypes.byref(value)), "Deco_GetChannelOption")
+        return value.value == 1
+
+    @wait_for_intra.setter
+    def wait_for_intra(self, on):
+        self._check(self._n.Deco_SetChannelOption(self.index, _native.OPTION_WAIT_FOR_INTRA, int(bool(on))),
+                    "Deco_SetChannelOption")
+
+    def report_loss(self):
+        """Deco_ReportLoss: a unit of the channel was lost whole (a gap in the
+        transport); with wait_for_intra on the channel waits for an intra
+        picture."""
+        self._check(self._n.Deco_ReportLoss(self.index), "Deco_ReportLoss")
+
     def current_picture(self):
         """Deco_GetCurPicture: the picture handed out last, copied."""
         return self._planes(self._n.Deco_GetCurPicture, "Deco_GetCurPicture")

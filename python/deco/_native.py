@@ -60,7 +60,11 @@ STATS_COUNTERS = (
     "unitsTaken", "bytesTaken", "unitsWithoutPicture", "picturesDecoded",
     "picturesDelivered", "picturesDropped", "picturesSkippedBusy", "ringOverruns",
     "picturesHandedOut", "audioFramesDecoded", "audioFramesPlayed", "driftCorrections",
+    "picturesDamaged", "unitsReportedLost", "picturesHeldForIntra", "picturesSkippedByReader",
+    "waitingForIntra",
 )
+
+OPTION_WAIT_FOR_INTRA = 1
 
 
 class DecoChannelStats(ctypes.Structure):
@@ -76,6 +80,11 @@ class DecoOverlay(ctypes.Structure):
         (name, c_int32) for name in
         ("dateX", "dateY", "titleX", "titleY", "textX", "textY", "dateChanged", "titleChanged")] + [
         ("title", ctypes.c_char * 64), ("text", ctypes.c_char * 256)]
+
+
+class DecoPictureCopy(ctypes.Structure):
+    _fields_ = [("size", c_uint32), ("width", c_int32), ("height", c_int32),
+                ("planes", u8_ptr * 3), ("pitches", c_int32 * 3)]
 
 
 def _prototypes(lib):
@@ -101,6 +110,10 @@ def _prototypes(lib):
         "Deco_SetVolume": (c_int32, [c_int32]),
         "Deco_GetChannelStats": (c_int32, [c_int32, ctypes.POINTER(DecoChannelStats)]),
         "Deco_GetOverlay": (c_int32, [c_int32, ctypes.POINTER(DecoOverlay)]),
+        "Deco_SetChannelOption": (c_int32, [c_int32] * 3),
+        "Deco_GetChannelOption": (c_int32, [c_int32, c_int32, ctypes.POINTER(c_int32)]),
+        "Deco_ReportLoss": (c_int32, [c_int32]),
+        "Deco_CopyPicture": (c_int32, [c_int32, ctypes.POINTER(DecoPictureCopy)]),
     }
     for name, (restype, argtypes) in table.items():
         function = getattr(lib, name)

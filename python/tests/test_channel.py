@@ -53,3 +53,26 @@ def test_failures_raise(library):
             channel.set_delay(-1)
     with pytest.raises(deco.DecoError):
         channel.stats()
+
+
+def test_copied_pictures_and_the_wait_for_intra(library, sample):
+    units = list(sample)
+    with deco.Channel(sample.width, sample.height, sample.frame_rate, 8, 1) as channel:
+        assert channel.wait_for_intra is False
+        channel.wait_for_intra = True
+        assert channel.wait_for_intra is True
+        copied = []
+        for number, unit in enumerate(units):
+            if number == 10:
+                channel.report_loss()
+            channel.put(unit)
+            planes = channel.copy_picture()
+            if planes is not None:
+                copied.append(planes)
+        stats = channel.stats()
+    assert stats["unitsReportedLost"] == 1
+    assert stats["picturesHeldForIntra"] > 0
+    assert stats["picturesHandedOut"] == len(copied) > 0
+    y, u, v = copied[-1]
+    assert y.shape == (sample.height, sample.width) and u.shape == (sample.height // 2, sample.width // 2)
+    assert y.max() <= 253

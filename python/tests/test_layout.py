@@ -75,9 +75,10 @@ def test_structs_match_the_header(tmp_path):
 
 def test_first_versions_of_the_extension_structs():
     # Fields of the extension structs are only ever added at the end.
-    assert ctypes.sizeof(_native.DecoChannelStats) == 104
+    assert ctypes.sizeof(_native.DecoChannelStats) == 144
     assert ctypes.sizeof(_native.DecoOverlay) == 384
     assert _native.DecoChannelStats.driftCorrections.offset == 96
+    assert _native.DecoChannelStats.picturesDamaged.offset == 104
     assert _native.DecoOverlay.text.offset == 128
 
 

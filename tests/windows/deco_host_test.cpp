@@ -70,6 +70,10 @@ struct Api {
     decltype(&Deco_GetVersion) getVersion;
     decltype(&Deco_GetChannelStats) getChannelStats;
     decltype(&Deco_GetOverlay) getOverlay;
+    decltype(&Deco_SetChannelOption) setChannelOption;
+    decltype(&Deco_GetChannelOption) getChannelOption;
+    decltype(&Deco_ReportLoss) reportLoss;
+    decltype(&Deco_CopyPicture) copyPicture;
 };
 
 template <typename Function>
@@ -101,6 +105,10 @@ bool resolve_api(LibraryHandle library, Api &api) {
     all &= resolve(library, "Deco_GetVersion", api.getVersion);
     all &= resolve(library, "Deco_GetChannelStats", api.getChannelStats);
     all &= resolve(library, "Deco_GetOverlay", api.getOverlay);
+    all &= resolve(library, "Deco_SetChannelOption", api.setChannelOption);
+    all &= resolve(library, "Deco_GetChannelOption", api.getChannelOption);
+    all &= resolve(library, "Deco_ReportLoss", api.reportLoss);
+    all &= resolve(library, "Deco_CopyPicture", api.copyPicture);
     return all;
 }
 
@@ -406,6 +414,30 @@ void check_extension_calls(const Api &api) {
           copy.title, copy.dateX, copy.dateChanged, copy.titleChanged);
     const DecoPlayer *record = api.getParam(index);
     CHECK(record->dateChanged == 0 && record->titleChanged == 0, "Deco_GetOverlay leaves the changed flags set");
+
+    // The last picture was dropped: switched on, the wait begins at once.
+    std::int32_t option = -1;
+    CHECK(api.setChannelOption(index, DECO_OPTION_WAIT_FOR_INTRA, 1) == 0 &&
+              api.getChannelOption(index, DECO_OPTION_WAIT_FOR_INTRA, &option) == 0 && option == 1,
+          "Deco_SetChannelOption / Deco_GetChannelOption: %d", option);
+    CHECK(api.reportLoss(index) == 0, "Deco_ReportLoss failed");
+    std::vector<std::uint8_t> planes(176 * 144 * 3 / 2, 0);
+    DecoPictureCopy target;
+    std::memset(&target, 0, sizeof target);
+    target.size = sizeof target;
+    target.planes[0] = planes.data();
+    target.planes[1] = planes.data() + 176 * 144;
+    target.planes[2] = planes.data() + 176 * 144 * 5 / 4;
+    target.pitches[0] = 176;
+    target.pitches[1] = target.pitches[2] = 88;
+    // The second delivered picture still waits in the ring.
+    CHECK(api.copyPicture(index, &target) == 1 && target.width == 176 && target.height == 144,
+          "Deco_CopyPicture did not copy the waiting picture");
+    CHECK(api.copyPicture(index, &target) == 0, "Deco_CopyPicture copied a picture that is not due");
+    CHECK(api.getChannelStats(index, &stats) == 0 && stats.unitsReportedLost == 1 && stats.waitingForIntra == 1 &&
+              stats.picturesHandedOut == 2,
+          "stats after the wait: lost %llu waiting %llu handed out %llu", (unsigned long long)stats.unitsReportedLost,
+          (unsigned long long)stats.waitingForIntra, (unsigned long long)stats.picturesHandedOut);
     api.deletePlayer(index);
 }
 

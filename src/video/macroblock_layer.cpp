@@ -63,32 +63,21 @@ void store_vector(DecoPlayer *player, int row, int column, int slot, std::int32_
     player->motionVectors[1][slot][row + 1][column + 1] = add_vector_difference(dy, prediction.y);
 }
 
-// An MVD pattern that is no code: a 0 and twelve bits below 5.
 template <class Bits>
-bool mvd_is_no_code(const Bits &bits) {
-    return show(bits, 13) < 5;
-}
-
-// Returns true when either difference was no code.
-template <class Bits>
-bool decode_vector_slot(DecoPlayer *player, Bits &bits, int row, int column, int slot) {
-    bool noCode = mvd_is_no_code(bits);
+void decode_vector_slot(DecoPlayer *player, Bits &bits, int row, int column, int slot) {
     const std::int32_t dx = mvd_from(bits);
-    noCode |= mvd_is_no_code(bits);
     const std::int32_t dy = mvd_from(bits);
     store_vector(player, row, column, slot, dx, dy);
-    return noCode;
 }
 
 // Parses the header of the macroblock at (row, column) and returns its
 // coded-block pattern, negative when MCBPC or CBPY was no code; *coded
-// tells whether coefficients follow, *noCode whether a vector difference
-// was no code. Reading InsideBits, stuffing ends the parse after the
-// stuffing code with *stuffed set, as the loop over stuffing may run to the
-// end of the data.
+// tells whether coefficients follow. Reading InsideBits, stuffing ends the
+// parse after the stuffing code with *stuffed set, as the loop over
+// stuffing may run to the end of the data.
 template <class Bits>
 std::int32_t parse_macroblock_header(DecoPlayer *player, Bits &bits, int row, int column, bool *coded,
-                                     bool *stuffed, bool *noCode) {
+                                     bool *stuffed) {
     const bool interPicture = player->pictureType == 1;
     std::int32_t mcbpc;
     for (;;) {
@@ -119,11 +108,11 @@ std::int32_t parse_macroblock_header(DecoPlayer *player, Bits &bits, int row, in
     const std::int32_t pattern = (mcbpc >> 4) | std::int32_t(std::uint32_t(luma) << 2);
 
     if (type == kInter || type == kInterQ) {
-        *noCode |= decode_vector_slot(player, bits, row, column, 0);
+        decode_vector_slot(player, bits, row, column, 0);
     } else if (type == kInter4v) {
-        for (int slot = 1; slot <= 4; ++slot) *noCode |= decode_vector_slot(player, bits, row, column, slot);
+        for (int slot = 1; slot <= 4; ++slot) decode_vector_slot(player, bits, row, column, slot);
     } else if (player->optionFlags[3] != 0) {
-        *noCode |= decode_vector_slot(player, bits, row, column, 0);
+        decode_vector_slot(player, bits, row, column, 0);
     }
     player->mbTypes[row + 1][column + 1] = type;
     if (is_intra(type)) {
@@ -140,19 +129,22 @@ constexpr std::int32_t kLongestHeaderBytes = 15 + 8;
 
 // The header through a register-held position where the whole of the
 // longest one lies inside the unit; otherwise, and after stuffing, through
-// the checked reads.
+// the checked reads. *noCode is set when a vector difference was no code.
 std::int32_t read_macroblock_header(DecoPlayer *player, int row, int column, bool *coded, bool *noCode) {
     const std::int32_t pos = player->cursor.bitPos;
     if (pos >= 0 && (pos >> 3) + kLongestHeaderBytes <= player->cursor.length) {
         InsideBits inside{player->cursor.data, pos};
         bool stuffed = false;
-        const std::int32_t pattern = parse_macroblock_header(player, inside, row, column, coded, &stuffed, noCode);
+        const std::int32_t pattern = parse_macroblock_header(player, inside, row, column, coded, &stuffed);
         player->cursor.bitPos = inside.pos;
+        *noCode |= inside.mvdNoCode;
         if (!stuffed) return pattern;
     }
     CheckedBits checked{player};
     bool stuffed = false;
-    return parse_macroblock_header(player, checked, row, column, coded, &stuffed, noCode);
+    const std::int32_t pattern = parse_macroblock_header(player, checked, row, column, coded, &stuffed);
+    *noCode |= checked.mvdNoCode;
+    return pattern;
 }
 
 // A macroblock that is its reference's pixels at the same place.
@@ -208,6 +200,9 @@ bool decode_macroblocks(DecoPlayer *player, const KernelTable &kernels, SamePixe
     bool pending = false;
     std::int32_t pendingX = 0, pendingY = 0, pendingPattern = 0;
     std::uint8_t *pendingMark = nullptr;
+    // Patterns of every macroblock ORed: negative once MCBPC or CBPY was no
+    // code (one OR a macroblock); vectors and coefficients report apart.
+    std::int32_t patterns = 0;
     bool noCode = false;
 
     // The start-code check also runs once after the last macroblock, so a
@@ -217,7 +212,7 @@ bool decode_macroblocks(DecoPlayer *player, const KernelTable &kernels, SamePixe
         const int column = n % mbw;
         bool coded = false;
         const std::int32_t pattern = read_macroblock_header(player, row, column, &coded, &noCode);
-        noCode |= pattern < 0;
+        patterns |= pattern;
         if (pending) reconstruct_macroblock(player, out, pendingX, pendingY, pendingPattern, pendingMark);
         if (coded) noCode |= decode_macroblock_coefs(player, pattern, is_intra(player->mbTypes[row + 1][column + 1]));
         // The last column sits at W - 16, also when W is no multiple of 16.
@@ -231,7 +226,7 @@ bool decode_macroblocks(DecoPlayer *player, const KernelTable &kernels, SamePixe
     // the end of the data stopped the loop early, so no parsed data is lost.
     if (pending) reconstruct_macroblock(player, out, pendingX, pendingY, pendingPattern, pendingMark);
     if (same) same_pixels_end(same, player);
-    return noCode;
+    return noCode || patterns < 0;
 }
 
 }  // namespace deco

@@ -29,12 +29,16 @@ std::int32_t read_tcoef(DecoPlayer *player);
 // Where the macroblock-layer decoders read: the channel's checked reader,
 // or a position in a stretch of the unit known to end at least 8 bytes
 // before the data does, read without checks and kept in a register.
+// mvdNoCode is set by an MVD pattern that is no code, on the rare path that
+// decodes it, so the common codes pay nothing for the check.
 struct CheckedBits {
     DecoPlayer *player;
+    bool mvdNoCode = false;
 };
 struct InsideBits {
     const std::uint8_t *data;
     std::int32_t pos;
+    bool mvdNoCode = false;
 };
 
 inline std::uint32_t show(const CheckedBits &b, int n) { return show_bits(b.player, n); }
@@ -121,6 +125,7 @@ inline std::int32_t mvd_from(Bits &b) {
     if (v >= 512) return take(b, kMvdTableA[(v >> 8) - 2]);
     if (v >= 128) return take(b, kMvdTableB[(v >> 2) - 32]);
     // Patterns 0..4 are no code; they take the entries of 5..9.
+    if (v < 5) b.mvdNoCode = true;
     return take(b, kMvdTableC[v >= 5 ? v - 5 : v]);
 }
 

@@ -153,7 +153,7 @@ TEST(Threads, CallsOnOneChannelFromThreeThreads) {
 // Every picture copied while an unpaced feeder keeps overrunning the ring is
 // one whole picture: the copy holds the slot against the writer.
 TEST(Threads, CopiedPicturesStayWholeWhileAnUnpacedFeederOverrunsTheRing) {
-    constexpr int kWidth = 32, kHeight = 32, kBytes = kWidth * kHeight * 3 / 2, kUnits = 3000;
+    constexpr int kWidth = 32, kHeight = 32, kBytes = kWidth * kHeight * 3 / 2, kCopies = 300, kMaxUnits = 2000000;
     std::vector<std::vector<std::uint8_t>> units;
     for (int value = 1; value <= 254; ++value)
         units.push_back(deco_test::flat_picture_unit(kWidth, kHeight, std::uint8_t(value)));
@@ -179,13 +179,15 @@ TEST(Threads, CopiedPicturesStayWholeWhileAnUnpacedFeederOverrunsTheRing) {
             if (!whole_flat_picture(planes.data(), kBytes)) ++broken;
         }
     });
-    for (int u = 0; u < kUnits; ++u) {
+    // Unpaced, until the display has copied enough pictures however the
+    // threads are scheduled.
+    for (int u = 0; u < kMaxUnits && copied.load() < kCopies; ++u) {
         const auto &unit = units[std::size_t(u) % units.size()];
         ASSERT_EQ(Deco_PutStreamData(channel, unit.data(), std::int32_t(unit.size())), 0);
     }
     done = true;
     display.join();
-    EXPECT_GT(copied.load(), 0);
+    EXPECT_GE(copied.load(), kCopies);
     EXPECT_EQ(broken.load(), 0);
     Deco_DeletePlayer(channel);
     Deco_Clear();

@@ -1,6 +1,7 @@
 // Random sequences of every exported call with random arguments against a
 // started library. Whatever the arguments, no call may crash or touch memory
 // it does not own, and every pointer handed out must be readable in full.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -78,6 +79,24 @@ void call_transform(FuzzInput &in) {
 #endif
 }
 
+// Deco_CopyPicture into planes of the channel's size with pitches that may
+// be short (refused), exact or wider, and now and then a null plane.
+void copy_picture(std::int32_t index, FuzzInput &in) {
+    const DecoPlayer *record = Deco_GetParam(index);
+    const std::int32_t width = record && record->slot == index ? record->width : 16;
+    const std::int32_t height = record && record->slot == index ? record->height : 16;
+    DecoPictureCopy copy{};
+    copy.size = std::uint32_t(sizeof copy) - ((in.u8() & 15) == 0 ? 4 : 0);
+    std::vector<std::uint8_t> planes[3];
+    for (int k = 0; k < 3; ++k) {
+        const std::int32_t planeWidth = k == 0 ? width : width / 2, rows = k == 0 ? height : height / 2;
+        copy.pitches[k] = planeWidth + (in.u8() % 4) * 8 - 1;
+        planes[k].resize(std::size_t(std::max(copy.pitches[k], planeWidth)) * std::size_t(rows));
+        copy.planes[k] = (in.u8() & 31) == 0 ? nullptr : planes[k].data();
+    }
+    if (Deco_CopyPicture(index, &copy) == 1) g_sink = planes[0][0] + planes[2].back();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -86,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     while (!in.empty()) {
         const std::int32_t index = pick_index(in);
         std::uint8_t *picture = nullptr;
-        switch (in.u8() % 20) {
+        switch (in.u8() % 23) {
         case 0: {
             const auto &wh = kSizes[in.u8() % 6];
             const bool random = in.u8() > 240;
@@ -181,6 +200,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 g_sink = std::uint32_t(overlay[0].title[0] + overlay[0].text[0] + overlay[0].dateChanged);
             break;
         }
+        case 19: {
+            std::int32_t value = 0;
+            Deco_SetChannelOption(index, in.u8() % 3, in.u8() % 3);
+            Deco_GetChannelOption(index, in.u8() % 3, (in.u8() & 7) ? &value : nullptr);
+            g_sink = std::uint32_t(value);
+            break;
+        }
+        case 20:
+            Deco_ReportLoss(index);
+            break;
+        case 21:
+            copy_picture(index, in);
+            break;
         default:
             g_sink = std::uint32_t(check_cpu_features());
             break;

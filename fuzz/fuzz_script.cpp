@@ -1,8 +1,9 @@
 // The public calls driven by a script in the input on two host threads at
 // once. Each thread owns two of four channel slots: it creates and deletes
 // their channels, changes their size and ring and checks the pictures they
-// hand out. Both threads feed units to any slot's
-// channel, take its pictures, set its delay and switch its audio, so calls
+// hand out. Both threads feed units to any slot's channel, take and copy its
+// pictures, set its delay, switch its audio and its wait for intra
+// pictures and report losses on it, so calls
 // on one channel overlap as well as calls on different ones; they also set
 // the volume and step the audio pacing. Channel creation and deletion are
 // kept one at a time, as the host must.
@@ -48,6 +49,21 @@ void put(std::int32_t index, const std::uint8_t *unit, std::size_t length, bool 
     hand_out(index, Deco_GetPicture, own);
 }
 
+// Any channel's picture may be copied, also one the other thread resizes:
+// the planes, with the pitches of the widest size, take every size.
+void copy_picture(std::int32_t index) {
+    constexpr int kWidest = 180, kTallest = 144;
+    static thread_local std::uint8_t planes[kWidest * kTallest * 3 / 2];
+    DecoPictureCopy copy{};
+    copy.size = sizeof copy;
+    copy.planes[0] = planes;
+    copy.planes[1] = planes + kWidest * kTallest;
+    copy.planes[2] = planes + kWidest * kTallest * 5 / 4;
+    copy.pitches[0] = kWidest;
+    copy.pitches[1] = copy.pitches[2] = kWidest / 2;
+    Deco_CopyPicture(index, &copy);
+}
+
 void run_script(int thread, FuzzInput in) {
     while (!in.empty()) {
         const std::uint8_t command = in.u8();
@@ -66,6 +82,17 @@ void run_script(int thread, FuzzInput in) {
             channel.store(Deco_CreatePlayer(size.width, size.height, rate, slots, delay));
             break;
         }
+        case 1:
+            copy_picture(channel.load());
+            break;
+        case 2: {
+            const std::int32_t on = in.u8() & 1;
+            Deco_SetChannelOption(channel.load(), DECO_OPTION_WAIT_FOR_INTRA, on);
+            break;
+        }
+        case 3:
+            Deco_ReportLoss(channel.load());
+            break;
         case 6: {
             const Size size = kSizes[in.u8() % kSizeCount];
             if (own) Deco_ChangeVideoParam(channel.load(), size.width, size.height);

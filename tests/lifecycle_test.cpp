@@ -179,6 +179,28 @@ TEST_F(Lifecycle, EveryFailingAllocationOfCreatePlayerLeavesTheIndexFree) {
     EXPECT_EQ(Deco_CreatePlayer(176, 144, 25, 4, 1), 0);
 }
 
+// Every allocation of a start may fail: the 64 records, the pacing
+// thread's event, its timer and the thread itself. Each failure gives -1 and
+// leaves no block behind, and the next start succeeds.
+TEST(LifecycleFresh, EveryFailingAllocationOfInitLeavesNothing) {
+    Deco_Clear();
+    const long before = deco::heap_blocks_in_use();
+    deco::heap_fail_after(-1);
+    ASSERT_EQ(Deco_Init(), 0);
+    const long allocations = deco::heap_fail_after(-1);
+    EXPECT_GE(allocations, 64 + 3);
+    Deco_Clear();
+    EXPECT_EQ(deco::heap_blocks_in_use(), before);
+    for (long failing = 0; failing < allocations; ++failing) {
+        deco::heap_fail_after(failing);
+        EXPECT_EQ(Deco_Init(), -1) << "allocation " << failing;
+        deco::heap_fail_after(-1);
+        EXPECT_EQ(deco::heap_blocks_in_use(), before) << "allocation " << failing;
+        EXPECT_EQ(Deco_GetParam(0), nullptr);
+    }
+    ASSERT_EQ(Deco_Init(), 0);
+}
+
 // Runs without the shared start: checks a fresh start and the calls made
 // before it.
 TEST(LifecycleFresh, BeforeInitAndFreshRecords) {

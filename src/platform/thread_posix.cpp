@@ -5,10 +5,10 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <new>
 #include <thread>
 
 #include "platform/blocked_signals.h"
+#include "platform/heap.h"
 
 namespace deco {
 
@@ -23,13 +23,13 @@ struct PlatformEvent {
 };
 
 PlatformThread *thread_start(ThreadProc proc, void *parameter) {
-    auto *handle = new (std::nothrow) PlatformThread;
+    auto *handle = heap_new_record<PlatformThread>();
     if (!handle) return nullptr;
     try {
         const BlockedSignals blocked;
         handle->thread = std::thread([proc, parameter] { proc(parameter); });
     } catch (...) {
-        delete handle;
+        heap_delete_record(handle);
         return nullptr;
     }
     return handle;
@@ -38,7 +38,7 @@ PlatformThread *thread_start(ThreadProc proc, void *parameter) {
 void thread_join(PlatformThread *thread) {
     if (!thread) return;
     if (thread->thread.joinable()) thread->thread.join();
-    delete thread;
+    heap_delete_record(thread);
 }
 
 std::uint32_t current_thread_id() {
@@ -49,9 +49,9 @@ void sleep_ms(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-PlatformEvent *event_create() { return new (std::nothrow) PlatformEvent; }
+PlatformEvent *event_create() { return heap_new_record<PlatformEvent>(); }
 
-void event_destroy(PlatformEvent *event) { delete event; }
+void event_destroy(PlatformEvent *event) { heap_delete_record(event); }
 
 void event_set(PlatformEvent *event) {
     if (!event) return;

@@ -2,7 +2,7 @@
 // PlatformEvent pointer itself.
 #include "platform/thread.h"
 
-#include <new>
+#include "platform/heap.h"
 
 #include <windows.h>
 
@@ -28,11 +28,13 @@ HANDLE event_handle(PlatformEvent *event) { return reinterpret_cast<HANDLE>(even
 }  // namespace
 
 PlatformThread *thread_start(ThreadProc proc, void *parameter) {
-    auto *thread = new (std::nothrow) PlatformThread{nullptr, proc, parameter};
+    auto *thread = heap_new_record<PlatformThread>();
     if (!thread) return nullptr;
+    thread->proc = proc;
+    thread->parameter = parameter;
     thread->handle = CreateThread(nullptr, 0, run_thread, thread, 0, nullptr);
     if (!thread->handle) {
-        delete thread;
+        heap_delete_record(thread);
         return nullptr;
     }
     return thread;
@@ -42,7 +44,7 @@ void thread_join(PlatformThread *thread) {
     if (!thread) return;
     WaitForSingleObject(thread->handle, INFINITE);
     CloseHandle(thread->handle);
-    delete thread;
+    heap_delete_record(thread);
 }
 
 std::uint32_t current_thread_id() { return GetCurrentThreadId(); }

@@ -5,10 +5,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <new>
 #include <thread>
 
 #include "platform/blocked_signals.h"
+#include "platform/heap.h"
 
 namespace deco {
 
@@ -38,13 +38,13 @@ void run_timer(PlatformTimer *timer, int periodMs, TimerCallback callback, void 
 
 PlatformTimer *timer_start(int periodMs, int resolutionMs, TimerCallback callback, void *user) {
     if (periodMs <= 0 || !callback) return nullptr;
-    auto *timer = new (std::nothrow) PlatformTimer;
+    auto *timer = heap_new_record<PlatformTimer>();
     if (!timer) return nullptr;
     try {
         const BlockedSignals blocked;
         timer->thread = std::thread(run_timer, timer, periodMs, callback, user);
     } catch (...) {
-        delete timer;
+        heap_delete_record(timer);
         return nullptr;
     }
     return timer;
@@ -58,7 +58,7 @@ void timer_stop(PlatformTimer *timer) {
     }
     timer->wake.notify_all();
     if (timer->thread.joinable()) timer->thread.join();
-    delete timer;
+    heap_delete_record(timer);
 }
 
 }  // namespace deco

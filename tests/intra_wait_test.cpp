@@ -12,6 +12,7 @@
 
 #include "deco/deco.h"
 #include "support/bit_writer.h"
+#include "support/copy_target.h"
 #include "support/library.h"
 #include "support/picture_units.h"
 #include "support/unit_writer.h"
@@ -186,21 +187,15 @@ TEST_F(IntraWaitCalls, WithoutARingAWaitingChannelGivesNull) {
     std::uint8_t *picture = reinterpret_cast<std::uint8_t *>(&picture);
     EXPECT_EQ(Deco_GetPicture(channel, &picture), 0);
     EXPECT_EQ(picture, nullptr);
-    std::vector<std::uint8_t> planes(32 * 32 * 3 / 2, 0xAB);
-    DecoPictureCopy copy{};
-    copy.size = sizeof copy;
-    copy.planes[0] = planes.data();
-    copy.planes[1] = planes.data() + 32 * 32;
-    copy.planes[2] = planes.data() + 32 * 32 + 16 * 16;
-    copy.pitches[0] = 32;
-    copy.pitches[1] = copy.pitches[2] = 16;
-    EXPECT_EQ(Deco_CopyPicture(channel, &copy), 0);
-    EXPECT_EQ(planes[0], 0xAB);
+    CopyTarget target(32, 32);
+    target.bytes.assign(target.bytes.size(), 0xAB);
+    EXPECT_EQ(Deco_CopyPicture(channel, &target.copy), 0);
+    EXPECT_EQ(target.bytes[0], 0xAB);
     const Unit intra = flat_picture_unit(32, 32, 40);
     ASSERT_EQ(Deco_PutStreamData(channel, intra.data(), std::int32_t(intra.size())), 0);
-    EXPECT_EQ(Deco_CopyPicture(channel, &copy), 1);
-    EXPECT_EQ(planes[0], 40);
-    EXPECT_EQ(planes.back(), 40);
+    EXPECT_EQ(Deco_CopyPicture(channel, &target.copy), 1);
+    EXPECT_EQ(target.bytes[0], 40);
+    EXPECT_EQ(target.bytes.back(), 40);
 }
 
 // A full ring hands out its oldest picture and passes over half the ring;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "deco/deco.h"
+#include "support/copy_target.h"
 #include "support/picture_units.h"
 #include "support/synthetic_stream.h"
 
@@ -163,20 +164,13 @@ TEST(Threads, CopiedPicturesStayWholeWhileAnUnpacedFeederOverrunsTheRing) {
     std::atomic<bool> done{false};
     std::atomic<int> copied{0}, broken{0};
     std::thread display([&] {
-        std::vector<std::uint8_t> planes(kBytes);
-        DecoPictureCopy copy{};
-        copy.size = sizeof copy;
-        copy.planes[0] = planes.data();
-        copy.planes[1] = planes.data() + kWidth * kHeight;
-        copy.planes[2] = planes.data() + kWidth * kHeight * 5 / 4;
-        copy.pitches[0] = kWidth;
-        copy.pitches[1] = copy.pitches[2] = kWidth / 2;
+        deco_test::CopyTarget target(kWidth, kHeight);
         while (!done.load()) {
-            const int result = Deco_CopyPicture(channel, &copy);
+            const int result = Deco_CopyPicture(channel, &target.copy);
             if (result < 0) ++broken;
             if (result != 1) continue;
             ++copied;
-            if (!whole_flat_picture(planes.data(), kBytes)) ++broken;
+            if (!whole_flat_picture(target.bytes.data(), kBytes)) ++broken;
         }
     });
     // Unpaced, until the display has copied enough pictures however the
@@ -223,14 +217,7 @@ TEST(Threads, StartAndEndBesideEveryKindOfChannelCall) {
     std::vector<std::thread> hosts;
     for (int h = 0; h < kHosts; ++h) {
         hosts.emplace_back([h, &units, &done] {
-            std::vector<std::uint8_t> planes(64 * 48 * 3 / 2);
-            DecoPictureCopy copy{};
-            copy.size = sizeof copy;
-            copy.planes[0] = planes.data();
-            copy.planes[1] = planes.data() + 64 * 48;
-            copy.planes[2] = planes.data() + 64 * 48 * 5 / 4;
-            copy.pitches[0] = 64;
-            copy.pitches[1] = copy.pitches[2] = 32;
+            deco_test::CopyTarget target(64, 48);
             int channel = -1;
             for (unsigned step = 0; !done.load(); ++step) {
                 const auto &unit = units[step % units.size()];
@@ -244,7 +231,7 @@ TEST(Threads, StartAndEndBesideEveryKindOfChannelCall) {
                 case 0: channel = Deco_CreatePlayer(64, 48, 25, 4, 1); break;
                 case 1: Deco_PutStreamData(channel, unit.data(), std::int32_t(unit.size())); break;
                 case 2: Deco_GetPicture(channel, &picture); break;
-                case 3: Deco_CopyPicture(channel, &copy); break;
+                case 3: Deco_CopyPicture(channel, &target.copy); break;
                 case 4: Deco_SetBufNum(channel, 3 + int(step % 3)); break;
                 case 5: Deco_ChangeVideoParam(channel, 64, 48); break;
                 case 6: Deco_SetDelayNum(channel, 1); break;

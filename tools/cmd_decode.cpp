@@ -14,9 +14,10 @@
 
 #include "commands.h"
 #include "format/unit_format.h"
-#include "font.h"
 #include "media_writers.h"
+#include "overlay_render.h"
 #include "picture_limits.h"
+#include "progress_line.h"
 #include "sound_probe.h"
 #include "stream_check.h"
 #include "stream_file.h"
@@ -49,25 +50,6 @@ std::string base_name(const std::string &path) {
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-std::string date_text(const DecoPlayer &p) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", p.osdYear, p.osdMonth, p.osdDay, p.osdHour,
-                  p.osdMinute, p.osdSecond);
-    return text;
-}
-
-std::string bounded(const char *text, std::size_t capacity) { return std::string(text, strnlen(text, capacity)); }
-
-// Draws the overlay into the luma plane as a host would from the record.
-void draw_overlay(std::uint8_t *picture, const DecoPlayer &p) {
-    int scale = p.width / 352 > 0 ? p.width / 352 : 1;
-    if (p.dateShown) draw_text_luma(picture, p.width, p.height, p.dateX, p.dateY, scale, date_text(p));
-    if (p.titleShown) {
-        draw_text_luma(picture, p.width, p.height, p.titleX, p.titleY, scale, bounded(p.title, sizeof p.title));
-    }
-    if (p.text[0]) draw_text_luma(picture, p.width, p.height, p.textX, p.textY, scale, bounded(p.text, sizeof p.text));
-}
-
 nlohmann::json unit_record(std::size_t index, std::size_t bytes, bool pictureStart, bool delivered,
                            const DecoPlayer &p) {
     nlohmann::json j;
@@ -90,15 +72,15 @@ nlohmann::json unit_record(std::size_t index, std::size_t bytes, bool pictureSta
         j["audioKind"] = nullptr;
         j["audioFrames"] = 0;
     }
-    j["date"] = date_text(p);
+    j["date"] = overlay_date_text(p);
     j["dateShown"] = p.dateShown != 0;
     j["dateX"] = p.dateX;
     j["dateY"] = p.dateY;
-    j["title"] = bounded(p.title, sizeof p.title);
+    j["title"] = overlay_field(p.title, sizeof p.title);
     j["titleShown"] = p.titleShown != 0;
     j["titleX"] = p.titleX;
     j["titleY"] = p.titleY;
-    j["text"] = bounded(p.text, sizeof p.text);
+    j["text"] = overlay_field(p.text, sizeof p.text);
     j["textX"] = p.textX;
     j["textY"] = p.textY;
     j["dateChanged"] = p.dateChanged != 0;
@@ -144,20 +126,6 @@ bool write_sheet(const Sheet &sheet, const std::string &path, std::string &error
         }
     }
     return write_png_rgb(path, rgb, width, height, error);
-}
-
-// Units done of all, pictures per second and the time left, on one line.
-void show_progress(std::size_t done, std::size_t total, std::size_t pictures, double seconds) {
-    int width = 30;
-    int filled = total ? static_cast<int>(done * width / total) : width;
-    double unitsPerSecond = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
-    double picturesPerSecond = seconds > 0 ? static_cast<double>(pictures) / seconds : 0.0;
-    double left = unitsPerSecond > 0 ? static_cast<double>(total - done) / unitsPerSecond : 0.0;
-    std::fprintf(stderr, "\r[%s%s] %zu/%zu units, %.0f pictures/s, %d:%02d left ",
-                 std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                 std::string(static_cast<std::size_t>(width - filled), ' ').c_str(), done, total, picturesPerSecond,
-                 static_cast<int>(left) / 60, static_cast<int>(left) % 60);
-    if (done == total) std::fputc('\n', stderr);
 }
 
 // The outputs of one decode: the Y4M alone, or the four files in a folder.
@@ -220,6 +188,18 @@ int run_decode(const DecodeOptions &o) {
         out.discard();
         return fail(file, error);
     }
+    OverlayFont font;
+    struct FontClose {
+        OverlayFont &font;
+        ~FontClose() { overlay_font_close(font); }
+    } fontClose{font};
+    if ((o.burnOsd || !out.y4mOnly) && !overlay_font_open(font, error)) {
+        if (o.burnOsd) {
+            out.discard();
+            return fail("--burn-osd", error);
+        }
+        warn(o.input, error + "; the contact sheet is drawn without the overlay");
+    }
     if (Deco_Init() != 0) {
         out.discard();
         return fail(o.input, "the library cannot start");
@@ -260,7 +240,7 @@ int run_decode(const DecodeOptions &o) {
     sheet.thumbW = width / sheet.scale;
     sheet.thumbH = height / sheet.scale;
 
-    bool progress = isatty(2) != 0;
+    ProgressLine progress = progress_start();
     std::uint32_t audioBytes = 0;
     long long audioFrames = 0;
     std::size_t pictures = 0;
@@ -285,11 +265,11 @@ int run_decode(const DecodeOptions &o) {
                 audioBytes += static_cast<std::uint32_t>(frames) * deco::kPcmFrameBytes;
                 if (pictures % static_cast<std::size_t>(sheet.every) == 0 && sheet.thumbs.size() < kSheetPictures) {
                     std::vector<std::uint8_t> drawn = picture;
-                    draw_overlay(drawn.data(), *player);
+                    draw_overlay(font, drawn.data(), *player);
                     add_thumbnail(sheet, drawn, width, height);
                 }
             }
-            if (o.burnOsd) draw_overlay(picture.data(), *player);
+            if (o.burnOsd) draw_overlay(font, picture.data(), *player);
             written = written && output_write(out.y4m, kY4mFrameHeader, std::strlen(kY4mFrameHeader)) &&
                       output_write(out.y4m, picture.data(), pictureBytes);
             ++pictures;
@@ -307,10 +287,8 @@ int run_decode(const DecodeOptions &o) {
             std::uint8_t *shown = nullptr;
             Deco_GetPicture(channel, &shown);
         }
-        if (progress) {
-            std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
-            show_progress(i + 1, stream.units.size(), pictures, elapsed.count());
-        }
+        progress_update(progress, static_cast<double>(i + 1) / static_cast<double>(stream.units.size()), i + 1,
+                        stream.units.size(), pictures);
     }
     if (!written) return abandon(o.output, "cannot write the output");
     if (o.play) {

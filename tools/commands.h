@@ -2,6 +2,7 @@
 // 0 success, 1 runtime error, 2 usage error.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace dtool {
 
@@ -35,8 +36,20 @@ struct ImportOptions {
     bool strict = false;
 };
 
+struct ExportOptions {
+    std::vector<std::string> inputs;  // joined in this order
+    std::string output;               // .mp4, .mkv, or with at a .png
+    std::string from, to;             // overlay times 'YYYY-MM-DD hh:mm:ss'; empty: open
+    std::string at;                   // the snapshot's time
+    bool burnOsd = false;
+    bool subtitles = true;
+    int crf = 0;
+    std::string preset;
+};
+
 int run_decode(const DecodeOptions &options);
 int run_info(const InfoOptions &options);
 int run_import(const ImportOptions &options);
+int run_export(const ExportOptions &options);
 
 }  // namespace dtool

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char *kSubcommands[] = {"decode", "info", "import", "play"};
+constexpr const char *kSubcommands[] = {"decode", "info", "import", "play", "export"};
 
 bool is_subcommand(const std::string &name) {
     for (const char *s : kSubcommands) {
@@ -83,11 +83,30 @@ int main(int argc, char **argv) {
     importCmd->footer("Example:\n"
                       "  ffmpeg -i in.mp4 -s 352x288 -c:v h263 -f h263 - | deco import - --title 'CAM 1' -o cam.dstream");
 
+    dtool::ExportOptions exportOptions;
+    CLI::App *exportCmd = app.add_subcommand("export", "Export a time range as an MP4 or Matroska file, or one picture as a PNG");
+    exportCmd->add_option("inputs", exportOptions.inputs, "stream files (.dstream), joined in the order given")->required();
+    exportCmd->add_option("-o,--output", exportOptions.output, "NAME.mp4 or NAME.mkv; with --at NAME.png")->required();
+    exportCmd->add_option("--from", exportOptions.from, "first overlay time to export, 'YYYY-MM-DD hh:mm:ss'");
+    exportCmd->add_option("--to", exportOptions.to, "overlay time the export ends before, 'YYYY-MM-DD hh:mm:ss'");
+    exportCmd->add_option("--at", exportOptions.at, "write the picture shown at this overlay time as a PNG");
+    exportCmd->add_flag("--burn-osd", exportOptions.burnOsd, "draw the overlay into the pictures");
+    bool noSubtitles = false;
+    exportCmd->add_flag("--no-subtitles", noSubtitles, "leave out the overlay's subtitle track");
+    exportCmd->add_option("--crf", exportOptions.crf, "H.264 quality, 0 (lossless) to 51 (worst)")
+        ->check(CLI::Range(0, 51))->default_val(21);
+    exportCmd->add_option("--preset", exportOptions.preset, "x264 speed preset, ultrafast to veryslow")
+        ->check(CLI::IsMember({"ultrafast", "superfast", "veryfast", "faster", "fast", "medium", "slow", "slower",
+                               "veryslow"}))->default_val("veryfast");
+    exportCmd->footer("Examples:\n"
+                      "  deco export cam.dstream --from '2026-12-22 16:00:00' --to '2026-12-22 16:05:00' -o clip.mp4\n"
+                      "  deco export cam.dstream --at '2026-12-22 16:02:30' --burn-osd -o still.png");
+
     dtool::PlayOptions play;
     CLI::App *playCmd = dtool::add_play_command(app, play);
 
     std::string first = argc > 1 ? argv[1] : "";
-    if (argc == 1) return usage_error("", "a subcommand is required: decode, info, import or play");
+    if (argc == 1) return usage_error("", "a subcommand is required: decode, info, import, play or export");
     if (first == "--version" || first == "-V") {
         // The library loaded at run time may be another than the header's.
         std::int32_t v = Deco_GetVersion();
@@ -111,7 +130,7 @@ int main(int argc, char **argv) {
         return usage_error("", "unknown option '" + first + "'");
     }
     if (first[0] != '-' && !is_subcommand(first)) {
-        return usage_error("", "unknown subcommand '" + first + "'; the subcommands are decode, info, import and play");
+        return usage_error("", "unknown subcommand '" + first + "'; the subcommands are decode, info, import, play and export");
     }
     std::string command = is_subcommand(first) ? first : "";
     try {
@@ -125,6 +144,10 @@ int main(int argc, char **argv) {
     if (*decodeCmd) return dtool::run_decode(decode);
     if (*infoCmd) return dtool::run_info(info);
     if (*playCmd) return dtool::run_play(play);
+    if (*exportCmd) {
+        exportOptions.subtitles = !noSubtitles;
+        return dtool::run_export(exportOptions);
+    }
 
     if (!input.empty() && !h263Option.empty()) return usage_error("import", "give the H.263 stream once");
     import.h263 = input.empty() ? h263Option : input;

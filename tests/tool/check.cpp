@@ -2,6 +2,8 @@
 //   deco_tool_check psnr OUT.y4m REF.y4m MIN_AVERAGE MIN_EACH
 //   deco_tool_check snr OUT.wav REF.wav MIN_SNR
 //   deco_tool_check same-audio OUT.wav REF.wav
+//   deco_tool_check correlation OUT.wav REF.wav MIN   (a lossy copy: best normalised
+//       correlation within 2048 samples of lag, lengths within 2048 samples)
 //   deco_tool_check cut-unit IN.dstream OUT.dstream INDEX KEEP   (keeps KEEP bytes of unit INDEX)
 // Prints the figures; exit status 0 when they meet the bounds.
 #include <algorithm>
@@ -85,6 +87,35 @@ int snr(const char *a, const char *b, double minSnr, bool exact) {
     return db >= minSnr ? 0 : 1;
 }
 
+int correlation(const char *a, const char *b, double minimum) {
+    constexpr long kMaxLag = 2048;
+    std::vector<short> out, ref;
+    if (!read_wav(a, out) || !read_wav(b, ref)) {
+        std::fprintf(stderr, "cannot read %s or %s\n", a, b);
+        return 1;
+    }
+    long n = static_cast<long>(std::min(out.size(), ref.size()));
+    if (n <= 2 * kMaxLag || std::labs(static_cast<long>(out.size()) - static_cast<long>(ref.size())) > kMaxLag) {
+        std::fprintf(stderr, "audio lengths differ: %zu against %zu samples\n", out.size(), ref.size());
+        return 1;
+    }
+    double best = -1;
+    long bestLag = 0;
+    for (long lag = -kMaxLag; lag <= kMaxLag; lag += 1) {
+        double xy = 0, xx = 0, yy = 0;
+        for (long i = kMaxLag; i < n - kMaxLag; i += 4) {
+            double x = out[static_cast<std::size_t>(i + lag)], y = ref[static_cast<std::size_t>(i)];
+            xy += x * y;
+            xx += x * x;
+            yy += y * y;
+        }
+        double c = xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : 0;
+        if (c > best) best = c, bestLag = lag;
+    }
+    std::printf("%ld samples: correlation %.3f at a lag of %ld samples\n", n, best, bestLag);
+    return best >= minimum ? 0 : 1;
+}
+
 int cut_unit(const char *in, const char *out, long index, long keep) {
     std::FILE *f = std::fopen(in, "rb");
     if (!f) return 1;
@@ -116,6 +147,7 @@ int main(int argc, char **argv) {
     std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "psnr" && argc == 6) return psnr(argv[2], argv[3], std::atof(argv[4]), std::atof(argv[5]));
     if (mode == "snr" && argc == 5) return snr(argv[2], argv[3], std::atof(argv[4]), false);
+    if (mode == "correlation" && argc == 5) return correlation(argv[2], argv[3], std::atof(argv[4]));
     if (mode == "same-audio" && argc == 4) return snr(argv[2], argv[3], 0, true);
     if (mode == "cut-unit" && argc == 6) return cut_unit(argv[2], argv[3], std::atol(argv[4]), std::atol(argv[5]));
     std::fprintf(stderr, "usage: deco_tool_check psnr|snr|same-audio|cut-unit ...\n");

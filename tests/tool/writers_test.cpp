@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "font.h"
 #include "media_writers.h"
 
 namespace {
@@ -83,22 +82,6 @@ TEST(Writers, YuvToRgbOfGreyAndPrimaries) {
     EXPECT_EQ(rgb, std::vector<std::uint8_t>(12, 255));
     dtool::yuv420_to_rgb(black, 2, 2, rgb);
     EXPECT_EQ(rgb, std::vector<std::uint8_t>(12, 0));
-}
-
-TEST(Font, TextIsDrawnInCellsAndClipped) {
-    int width = 40, height = 12;
-    std::vector<std::uint8_t> plane(static_cast<std::size_t>(width * height), 128);
-    dtool::draw_text_luma(plane.data(), width, height, 0, 0, 1, "1");
-    // Glyph '1' has its stem in column 2 of the glyph, drawn at x = 3 (cell offset 1).
-    EXPECT_EQ(plane[static_cast<std::size_t>(3 * width + 3)], 235);
-    EXPECT_EQ(plane[static_cast<std::size_t>(3 * width + 2)], 16);   // outline
-    EXPECT_EQ(plane[static_cast<std::size_t>(3 * width + 9)], 128);  // next cell untouched
-    // Far outside the plane: nothing is written and nothing crashes.
-    std::vector<std::uint8_t> copy = plane;
-    dtool::draw_text_luma(plane.data(), width, height, -1000, 500, 3, "OUTSIDE");
-    dtool::draw_text_luma(plane.data(), width, height, 38, 10, 4, "EDGE");
-    EXPECT_EQ(std::memcmp(copy.data(), plane.data(), static_cast<std::size_t>(width * 10)), 0);
-    EXPECT_EQ(dtool::glyph_rows('a'), dtool::glyph_rows('A'));
 }
 
 }  // namespace

@@ -1,0 +1,390 @@
+// Export: a time range of one or more recordings as one H.264/AAC file with
+// the overlay as a subtitle track, or the picture shown at one time as a
+// PNG. The inputs are decoded from their first unit, so that the pictures
+// after --from have their references; nothing is encoded before --from.
+#include <cstdio>
+#include <cstring>
+#include <deco/deco.h>
+#include <functional>
+#include <limits>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "av_output.h"
+#include "commands.h"
+#include "format/unit_format.h"
+#include "media_writers.h"
+#include "overlay_render.h"
+#include "picture_limits.h"
+#include "progress_line.h"
+#include "stream_check.h"
+#include "stream_file.h"
+
+namespace dtool {
+
+namespace {
+
+constexpr long long kOpenEnd = std::numeric_limits<long long>::max();
+constexpr long long kOpenStart = std::numeric_limits<long long>::min();
+
+int fail(const std::string &file, const std::string &message) {
+    std::fprintf(stderr, "deco export: %s: %s\n", file.c_str(), message.c_str());
+    return 1;
+}
+
+int usage(const std::string &message) {
+    std::fprintf(stderr, "deco export: %s (see deco help export)\n", message.c_str());
+    return 2;
+}
+
+void warn(const std::string &file, const std::string &message) {
+    std::fprintf(stderr, "deco export: %s: warning: %s\n", file.c_str(), message.c_str());
+}
+
+// Overlay times compare as the number yyyymmddhhmmss: the order of the
+// calendar, without needing one.
+long long time_key(int year, int month, int day, int hour, int minute, int second) {
+    return ((((year * 100LL + month) * 100 + day) * 100 + hour) * 100 + minute) * 100 + second;
+}
+
+long long record_time(const DecoPlayer &p) {
+    return time_key(p.osdYear, p.osdMonth, p.osdDay, p.osdHour, p.osdMinute, p.osdSecond);
+}
+
+// 'YYYY-MM-DD hh:mm:ss', each field in its range.
+bool parse_time(const std::string &text, long long &key) {
+    int y, mo, d, h, mi, s;
+    char end;
+    if (text.size() != 19 || std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &end) != 6) {
+        return false;
+    }
+    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59 || y < 0 || h < 0 || mi < 0 || s < 0) {
+        return false;
+    }
+    key = time_key(y, mo, d, h, mi, s);
+    return true;
+}
+
+// ASS text of the overlay for a cue: its lines joined by ASS's line break,
+// the characters that ASS reads as commands replaced.
+std::string cue_line(std::string_view bytes) {
+    std::string out;
+    for (char c : overlay_utf8(bytes)) {
+        if (c == '{') out += '(';
+        else if (c == '}') out += ')';
+        else if (c == '\\') out += '/';
+        else out += c;
+    }
+    return out;
+}
+
+std::string cue_text(const DecoPlayer &p) {
+    std::string text;
+    auto add = [&](const std::string &line) {
+        if (line.empty()) return;
+        if (!text.empty()) text += "\\N";
+        text += line;
+    };
+    if (p.dateShown) add(overlay_date_text(p));
+    if (p.titleShown) add(cue_line(overlay_field(p.title, sizeof p.title)));
+    add(cue_line(overlay_field(p.text, sizeof p.text)));
+    return text;
+}
+
+// The one place that reads the inputs: each input's header, then its units
+// in order with the fraction of all input bytes read so far. Either
+// callback returns false to stop.
+struct UnitFeed {
+    std::function<bool(const std::string &file, int width, int height, int rate)> header;
+    std::function<bool(const std::uint8_t *unit, std::size_t bytes, double fraction)> unit;
+};
+
+bool read_inputs(const std::vector<std::string> &inputs, const UnitFeed &feed, std::string &file, std::string &error) {
+    double total = 0, done = 0;
+    for (const std::string &input : inputs) {
+        struct stat st;
+        if (stat(input.c_str(), &st) == 0) total += static_cast<double>(st.st_size);
+    }
+    for (const std::string &input : inputs) {
+        file = input;
+        std::vector<std::uint8_t> image;
+        StreamFile stream;
+        if (!read_file_bytes(input, image, error) || !parse_stream_file(image, stream, error)) return false;
+        image.clear();
+        if (const std::string damage = damage_message(stream); !damage.empty()) warn(input, damage + " exported");
+        if (const std::string size = stream_size_warning(stream); !size.empty()) warn(input, size);
+        if (!feed.header(input, static_cast<int>(stream.width), static_cast<int>(stream.height),
+                         static_cast<int>(stream.frameRate))) {
+            return true;
+        }
+        for (const std::vector<std::uint8_t> &unit : stream.units) {
+            done += static_cast<double>(unit.size() + 4);
+            if (!feed.unit(unit.data(), unit.size(), total > 0 ? done / total : 1.0)) return true;
+        }
+    }
+    return true;
+}
+
+struct Export {
+    const ExportOptions &o;
+    long long from = kOpenStart, to = kOpenEnd, at = 0;
+    bool snapshot = false;
+
+    std::string input;  // the one being read
+    int channel = -1;
+    DecoPlayer *player = nullptr;
+    int width = 0, height = 0, rate = 0;
+    std::vector<std::uint8_t> picture, drawn;  // the last delivered picture; it drawn with the overlay
+    OverlayFont font;
+
+    AvOutput av;
+    bool started = false;  // the header is written
+    long long written = 0;  // pictures
+    std::string cue;
+    long long cueStart = 0;
+
+    bool anyUnit = false, reachedEnd = false, captured = false;
+    std::string firstTime, lastTime;
+    std::size_t units = 0;
+    ProgressLine progress;
+
+    std::string failFile, failMessage;
+
+    explicit Export(const ExportOptions &options) : o(options) {}
+    bool stop(const std::string &file, const std::string &message) {
+        failFile = file;
+        failMessage = message;
+        return false;
+    }
+};
+
+bool open_channel(Export &e, const std::string &file, int width, int height, int rate) {
+    e.input = file;
+    if (e.channel >= 0) {
+        if (width == e.width && height == e.height && rate == e.rate) return true;
+        return e.stop(file, "picture size " + std::to_string(width) + "x" + std::to_string(height) + " at " +
+                                std::to_string(rate) + " pictures/s differs from the first input's " +
+                                std::to_string(e.width) + "x" + std::to_string(e.height) + " at " +
+                                std::to_string(e.rate) + "; only inputs of one size and rate are joined");
+    }
+    std::string problem = picture_size_problem(width, height);
+    if (!problem.empty()) return e.stop(file, "picture size " + problem);
+    e.channel = Deco_CreatePlayer(width, height, rate, 2, 0);
+    if (e.channel < 0) {
+        return e.stop(file, "picture size " + std::to_string(width) + "x" + std::to_string(height) + " or rate " +
+                                std::to_string(rate) + " is refused by the library");
+    }
+    e.player = Deco_GetParam(e.channel);
+    e.width = width;
+    e.height = height;
+    e.rate = rate;
+    // Black until the first picture is delivered.
+    std::size_t luma = static_cast<std::size_t>(width) * height;
+    e.picture.assign(luma, 16);
+    e.picture.resize(luma * 3 / 2, 128);
+    return true;
+}
+
+const std::uint8_t *shown_picture(Export &e) {
+    if (!e.o.burnOsd) return e.picture.data();
+    e.drawn = e.picture;
+    draw_overlay(e.font, e.drawn.data(), *e.player);
+    return e.drawn.data();
+}
+
+bool start_output(Export &e) {
+    AvSettings s;
+    s.width = e.width;
+    s.height = e.height;
+    s.rate = e.rate;
+    std::string out = e.o.output;
+    s.matroska = out.size() >= 4 && out.compare(out.size() - 4, 4, ".mkv") == 0;
+    s.subtitles = e.o.subtitles;
+    s.crf = e.o.crf;
+    s.preset = e.o.preset;
+    const DecoPlayer &p = *e.player;
+    char created[64];
+    std::snprintf(created, sizeof created, "%04d-%02d-%02dT%02d:%02d:%02d.000000Z", p.osdYear, p.osdMonth, p.osdDay,
+                  p.osdHour, p.osdMinute, p.osdSecond);
+    s.creationTime = created;
+    s.title = overlay_utf8(overlay_field(p.title, sizeof p.title));
+    std::string error;
+    if (!av_start(e.av, s, error)) return e.stop(e.o.output, error);
+    e.started = true;
+    return true;
+}
+
+bool write_cue(Export &e) {
+    std::string error;
+    if (!av_write_cue(e.av, e.cueStart, e.written, e.cue, error)) return e.stop(e.o.output, error);
+    return true;
+}
+
+// One unit's picture (the last one again when none was delivered), its
+// audio (silence when it has none) and the overlay's cue.
+bool write_unit(Export &e, bool delivered) {
+    if (!e.started && !start_output(e)) return false;
+    std::string error;
+    std::string text = cue_text(*e.player);
+    if (text != e.cue) {
+        if (!write_cue(e)) return false;
+        e.cue = text;
+        e.cueStart = e.written;
+    }
+    if (!av_write_picture(e.av, shown_picture(e), error)) return e.stop(e.o.output, error);
+    int frames = delivered ? e.player->audioFrameCount : 0;
+    std::vector<std::int16_t> samples;
+    if (frames > 0) {
+        samples.resize(static_cast<std::size_t>(frames) * deco::kSamplesPerAudioFrame);
+        const std::uint8_t *pcm = e.player->currentStore.pcm;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            samples[i] = static_cast<std::int16_t>(pcm[2 * i] | (pcm[2 * i + 1] << 8));
+        }
+    } else {
+        long long k = e.written;
+        samples.assign(static_cast<std::size_t>((k + 1) * deco::kAudioSampleRate / e.rate - k * deco::kAudioSampleRate / e.rate), 0);
+    }
+    ++e.written;
+    if (!av_write_samples(e.av, samples.data(), samples.size(), error)) return e.stop(e.o.output, error);
+    return true;
+}
+
+// The snapshot is the first picture of its second, or the last one before
+// it when no unit carries that second.
+bool take_snapshot_unit(Export &e, bool delivered, long long time) {
+    if (time > e.at) {
+        e.reachedEnd = true;
+        return false;
+    }
+    if (!delivered) return true;
+    const std::uint8_t *shown = shown_picture(e);
+    e.drawn.assign(shown, shown + e.picture.size());
+    e.captured = true;
+    return time < e.at;
+}
+
+bool take_unit(Export &e, const std::uint8_t *unit, std::size_t bytes, double fraction) {
+    int before = e.player->ringWrite;
+    if (Deco_PutStreamData(e.channel, unit, static_cast<int32_t>(bytes)) != 0) {
+        return e.stop(e.input, "unit " + std::to_string(e.units) + " is refused by the library");
+    }
+    ++e.units;
+    const bool delivered = e.player->ringWrite != before;
+    if (delivered) {
+        const std::size_t n = e.picture.size();
+        std::memcpy(e.picture.data(), e.player->ringMemory + static_cast<std::size_t>(before) * n, n);
+    }
+    const long long time = record_time(*e.player);
+    if (!e.anyUnit) e.firstTime = overlay_date_text(*e.player);
+    e.anyUnit = true;
+    e.lastTime = overlay_date_text(*e.player);
+    bool more = true;
+    if (e.snapshot) {
+        more = take_snapshot_unit(e, delivered, time);
+    } else if (time >= e.to) {
+        e.reachedEnd = true;
+        // With nothing written yet, reading on finds the inputs' last time for the message.
+        more = e.written == 0;
+    } else if (time >= e.from && !e.reachedEnd) {
+        more = write_unit(e, delivered);
+    }
+    progress_update(e.progress, fraction, e.units, 0, static_cast<std::size_t>(e.written));
+    return more;
+}
+
+bool output_kind_valid(const ExportOptions &o, std::string &message) {
+    auto ends = [&](const char *suffix) {
+        std::size_t n = std::strlen(suffix);
+        return o.output.size() > n && o.output.compare(o.output.size() - n, n, suffix) == 0;
+    };
+    if (!o.at.empty()) {
+        if (!ends(".png")) message = "--at writes a PNG: name the output NAME.png";
+        else if (!o.from.empty() || !o.to.empty()) message = "--at takes no --from or --to";
+        return message.empty();
+    }
+    if (ends(".png")) message = "a PNG output needs --at 'YYYY-MM-DD hh:mm:ss'";
+    else if (!ends(".mp4") && !ends(".mkv")) message = "the output must be NAME.mp4 or NAME.mkv (or NAME.png with --at)";
+    return message.empty();
+}
+
+int finish_snapshot(Export &e) {
+    if (!e.captured) {
+        return fail(e.o.inputs.front(), "no picture at " + e.o.at + "; the inputs hold " + e.firstTime + " to " + e.lastTime);
+    }
+    if (!e.reachedEnd && e.o.at > e.lastTime) {
+        return fail(e.o.inputs.front(), e.o.at + " is after the inputs' last time " + e.lastTime);
+    }
+    std::vector<std::uint8_t> rgb;
+    yuv420_to_rgb(e.drawn.data(), e.width, e.height, rgb);
+    std::string error;
+    if (!write_png_rgb(e.o.output, rgb, e.width, e.height, error)) return fail(e.o.output, error);
+    return 0;
+}
+
+int finish_export(Export &e) {
+    if (e.written == 0) {
+        av_discard(e.av);
+        std::string range = (e.o.from.empty() ? "the start" : e.o.from) + " to " + (e.o.to.empty() ? "the end" : e.o.to);
+        if (!e.anyUnit) return fail(e.o.inputs.front(), "the inputs hold no unit");
+        return fail(e.o.inputs.front(), "no unit lies in " + range + "; the inputs hold " + e.firstTime + " to " + e.lastTime);
+    }
+    std::string error;
+    if (!write_cue(e) || !av_finish(e.av, error)) {
+        av_discard(e.av);
+        return fail(e.o.output, e.failMessage.empty() ? error : e.failMessage);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int run_export(const ExportOptions &o) {
+    std::string message;
+    if (!output_kind_valid(o, message)) return usage(message);
+    Export e(o);
+    e.snapshot = !o.at.empty();
+    if (e.snapshot && !parse_time(o.at, e.at)) return usage("--at '" + o.at + "' is not 'YYYY-MM-DD hh:mm:ss'");
+    if (!o.from.empty() && !parse_time(o.from, e.from)) return usage("--from '" + o.from + "' is not 'YYYY-MM-DD hh:mm:ss'");
+    if (!o.to.empty() && !parse_time(o.to, e.to)) return usage("--to '" + o.to + "' is not 'YYYY-MM-DD hh:mm:ss'");
+    if (e.from >= e.to) return usage("--from " + o.from + " is not before --to " + o.to + ": the range is empty");
+
+    std::string error;
+    if (o.burnOsd && !overlay_font_open(e.font, error)) return fail("--burn-osd", error);
+    if (!e.snapshot && !av_open(e.av, o.output, error)) {
+        overlay_font_close(e.font);
+        return fail(o.output, error);
+    }
+    if (Deco_Init() != 0) {
+        av_discard(e.av);
+        overlay_font_close(e.font);
+        return fail(o.inputs.front(), "the library cannot start");
+    }
+    e.progress = progress_start();
+    UnitFeed feed;
+    feed.header = [&](const std::string &file, int width, int height, int rate) {
+        return open_channel(e, file, width, height, rate);
+    };
+    feed.unit = [&](const std::uint8_t *unit, std::size_t bytes, double fraction) {
+        return take_unit(e, unit, bytes, fraction);
+    };
+    std::string file;
+    bool read = read_inputs(o.inputs, feed, file, error);
+    progress_update(e.progress, 1.0, e.units, 0, static_cast<std::size_t>(e.written), true);
+    if (e.channel >= 0) Deco_DeletePlayer(e.channel);
+    Deco_Clear();
+    int status;
+    if (!read) {
+        av_discard(e.av);
+        status = fail(file, error);
+    } else if (!e.failMessage.empty()) {
+        av_discard(e.av);
+        status = fail(e.failFile, e.failMessage);
+    } else {
+        status = e.snapshot ? finish_snapshot(e) : finish_export(e);
+    }
+    overlay_font_close(e.font);
+    return status;
+}
+
+}  // namespace dtool

@@ -159,10 +159,13 @@ struct Export {
     }
 };
 
+// Each input is a recording of its own, decoded on a fresh channel: its
+// first pictures refer to none of the input before, and its overlay starts
+// afresh. Only inputs of one size and rate are joined.
 bool open_channel(Export &e, const std::string &file, int width, int height, int rate) {
     e.input = file;
-    if (e.channel >= 0) {
-        if (width == e.width && height == e.height && rate == e.rate) return true;
+    const bool first = e.channel < 0 && e.picture.empty();
+    if (!first && (width != e.width || height != e.height || rate != e.rate)) {
         return e.stop(file, "picture size " + std::to_string(width) + "x" + std::to_string(height) + " at " +
                                 std::to_string(rate) + " pictures/s differs from the first input's " +
                                 std::to_string(e.width) + "x" + std::to_string(e.height) + " at " +
@@ -170,19 +173,22 @@ bool open_channel(Export &e, const std::string &file, int width, int height, int
     }
     std::string problem = picture_size_problem(width, height);
     if (!problem.empty()) return e.stop(file, "picture size " + problem);
+    if (e.channel >= 0) Deco_DeletePlayer(e.channel);
     e.channel = Deco_CreatePlayer(width, height, rate, 2, 0);
     if (e.channel < 0) {
         return e.stop(file, "picture size " + std::to_string(width) + "x" + std::to_string(height) + " or rate " +
                                 std::to_string(rate) + " is refused by the library");
     }
     e.player = Deco_GetParam(e.channel);
-    e.width = width;
-    e.height = height;
-    e.rate = rate;
-    // Black until the first picture is delivered.
-    std::size_t luma = static_cast<std::size_t>(width) * height;
-    e.picture.assign(luma, 16);
-    e.picture.resize(luma * 3 / 2, 128);
+    if (first) {
+        e.width = width;
+        e.height = height;
+        e.rate = rate;
+        // Black until the first picture is delivered.
+        std::size_t luma = static_cast<std::size_t>(width) * height;
+        e.picture.assign(luma, 16);
+        e.picture.resize(luma * 3 / 2, 128);
+    }
     return true;
 }
 

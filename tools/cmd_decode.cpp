@@ -159,18 +159,13 @@ bool open_outputs(const DecodeOptions &o, Outputs &out, std::string &file, std::
     return output_open(out.jsonl, file, error);
 }
 
-}  // namespace
-
-int run_decode(const DecodeOptions &o) {
-    std::vector<std::uint8_t> image;
+int decode_stream(const DecodeOptions &o, StreamReader &stream) {
     std::string error;
-    if (!read_file_bytes(o.input, image, error)) return fail(o.input, error);
-    StreamFile stream;
-    if (!parse_stream_file(image, stream, error)) return fail(o.input, error);
-    image.clear();
-    if (const std::string damage = damage_message(stream); !damage.empty()) {
-        if (o.strict) return fail(o.input, damage);
-        warn(o.input, damage + " decoded");
+    // A file that can seek tells its damage at open, before any output.
+    const bool damageTold = stream.damaged;
+    if (damageTold) {
+        if (o.strict) return fail(o.input, damage_message(stream));
+        warn(o.input, damage_message(stream) + " decoded");
     }
     std::string sizeProblem = picture_size_problem(stream.width, stream.height);
     if (!sizeProblem.empty()) return fail(o.input, "picture size " + sizeProblem);
@@ -234,7 +229,8 @@ int run_decode(const DecodeOptions &o) {
 
     const std::size_t pictureBytes = static_cast<std::size_t>(width) * height * 3 / 2;
     Sheet sheet;
-    sheet.every = static_cast<int>((stream.units.size() + kSheetPictures - 1) / kSheetPictures);
+    // From a pipe the count is not known: the sheet shows the first pictures.
+    sheet.every = static_cast<int>((stream.unitCount + kSheetPictures - 1) / kSheetPictures);
     if (sheet.every < 1) sheet.every = 1;
     sheet.scale = (width + 351) / 352;
     sheet.thumbW = width / sheet.scale;
@@ -246,9 +242,10 @@ int run_decode(const DecodeOptions &o) {
     std::size_t pictures = 0;
     std::vector<std::uint8_t> picture(pictureBytes);
     auto started = std::chrono::steady_clock::now();
-    for (std::size_t i = 0; i < stream.units.size() && written; ++i) {
-        const std::vector<std::uint8_t> &unit = stream.units[i];
-        if (o.play && rate > 0) {
+    while (written && stream_next_unit(stream)) {
+        const std::size_t i = stream.unitIndex;
+        const std::vector<std::uint8_t> &unit = stream.unit;
+        if (o.play) {
             std::this_thread::sleep_until(started + std::chrono::microseconds(1000000LL * static_cast<long long>(i) / rate));
         }
         int before = player->ringWrite;
@@ -287,10 +284,18 @@ int run_decode(const DecodeOptions &o) {
             std::uint8_t *shown = nullptr;
             Deco_GetPicture(channel, &shown);
         }
-        progress_update(progress, static_cast<double>(i + 1) / static_cast<double>(stream.units.size()), i + 1,
-                        stream.units.size(), pictures);
+        // Without the count (a pipe) the fraction is not known.
+        progress_update(progress, stream.counted ? static_cast<double>(i + 1) / static_cast<double>(stream.unitCount) : -1.0,
+                        i + 1, stream.unitCount, pictures);
     }
+    if (!stream.counted && stream.unitsRead > 0) progress_update(progress, -1.0, stream.unitsRead, 0, pictures, true);
     if (!written) return abandon(o.output, "cannot write the output");
+    if (!stream.readError.empty()) return abandon(o.input, "read failed: " + stream.readError);
+    if (stream.damaged && !damageTold) {
+        // Read from a pipe: the damage is known only now.
+        if (o.strict) return abandon(o.input, damage_message(stream));
+        warn(o.input, damage_message(stream) + " decoded");
+    }
     if (o.play) {
         // The library plays whole buffers: fill the last one up with silence
         // carried by a unit that repeats the last picture.
@@ -309,7 +314,7 @@ int run_decode(const DecodeOptions &o) {
     Deco_Clear();
 
     if (pictures == 0) {
-        std::string message = "no unit gave a picture (" + count_of(stream.units.size(), "unit", "units") + " read)";
+        std::string message = "no unit gave a picture (" + count_of(stream.unitsRead, "unit", "units") + " read)";
         if (o.strict) {
             out.discard();
             return fail(o.input, message);
@@ -333,6 +338,17 @@ int run_decode(const DecodeOptions &o) {
     }
     if (!out.y4mOnly && !write_sheet(sheet, out.sheetPath, error)) return fail(out.sheetPath, error);
     return 0;
+}
+
+}  // namespace
+
+int run_decode(const DecodeOptions &o) {
+    StreamReader stream;
+    std::string error;
+    if (!stream_open(stream, o.input, error)) return fail(o.input, error);
+    int status = decode_stream(o, stream);
+    stream_close(stream);
+    return status;
 }
 
 }  // namespace dtool

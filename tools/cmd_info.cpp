@@ -26,19 +26,21 @@ void warn(const std::string &file, const std::string &message) {
     std::fprintf(stderr, "deco info: %s: warning: %s\n", file.c_str(), message.c_str());
 }
 
-}  // namespace
+// Tells the damage the reader knows of; false when --strict refuses it.
+bool tell_damage(const InfoOptions &o, const StreamReader &stream) {
+    if (!stream.damaged) return true;
+    if (o.strict) {
+        fail(o.input, damage_message(stream));
+        return false;
+    }
+    warn(o.input, damage_message(stream) + " listed");
+    return true;
+}
 
-int run_info(const InfoOptions &o) {
-    std::vector<std::uint8_t> image;
-    std::string error;
-    StreamFile stream;
-    if (!read_file_bytes(o.input, image, error) || !parse_stream_file(image, stream, error)) {
-        return fail(o.input, error);
-    }
-    if (const std::string damage = damage_message(stream); !damage.empty()) {
-        if (o.strict) return fail(o.input, damage);
-        warn(o.input, damage + " listed");
-    }
+int list_units(const InfoOptions &o, StreamReader &stream) {
+    // A file that can seek tells its damage at open; a pipe at its end.
+    const bool damageTold = stream.damaged;
+    if (!tell_damage(o, stream)) return 1;
     std::string sizeProblem = picture_size_problem(stream.width, stream.height);
     if (!sizeProblem.empty()) return fail(o.input, "picture size " + sizeProblem);
     int width = static_cast<int>(stream.width), height = static_cast<int>(stream.height);
@@ -63,8 +65,10 @@ int run_info(const InfoOptions &o) {
         std::printf("%6s %7s %5s %3s %8s %6s %6s %6s %7s %5s %9s\n", "unit", "bytes", "type", "qp", "value22",
                     "value16", "audio", "frames", "overlay", "text", "delivered");
     }
-    for (std::size_t i = 0; i < stream.units.size(); ++i) {
-        const std::vector<std::uint8_t> &unit = stream.units[i];
+    std::size_t count = 0;
+    for (; stream_next_unit(stream); ++count) {
+        const std::size_t i = stream.unitIndex;
+        const std::vector<std::uint8_t> &unit = stream.unit;
         UnitInfo u = inspect_unit(unit.data(), unit.size(), width, height, previousAdpcm);
         if (u.trailerFound) previousAdpcm = u.audioKind == "adpcm";
         int before = player->ringWrite;
@@ -104,12 +108,14 @@ int run_info(const InfoOptions &o) {
     }
     Deco_DeletePlayer(channel);
     Deco_Clear();
+    if (!stream.readError.empty()) return fail(o.input, "read failed: " + stream.readError);
+    if (!damageTold && !tell_damage(o, stream)) return 1;
     if (pictures == 0) {
-        std::string message = "no unit gave a picture (" + count_of(stream.units.size(), "unit", "units") + " read)";
+        std::string message = "no unit gave a picture (" + count_of(count, "unit", "units") + " read)";
         if (o.strict) return fail(o.input, message);
         warn(o.input, message);
     }
-    double seconds = stream.frameRate ? static_cast<double>(stream.units.size()) / stream.frameRate : 0.0;
+    double seconds = static_cast<double>(count) / stream.frameRate;
     double bitRate = seconds > 0 ? static_cast<double>(bytes) * 8 / seconds : 0.0;
     if (o.json) {
         nlohmann::json out;
@@ -119,16 +125,27 @@ int run_info(const InfoOptions &o) {
         out["frameRate"] = stream.frameRate;
         out["units"] = std::move(units);
         if (stream.damaged) out["damageOffset"] = stream.damageOffset;
-        out["summary"] = {{"units", stream.units.size()}, {"pictures", pictures}, {"bytes", bytes},
+        out["summary"] = {{"units", count}, {"pictures", pictures}, {"bytes", bytes},
                           {"durationSeconds", seconds}, {"bitRate", bitRate}};
         std::printf("%s\n", out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     } else {
         std::printf("\n%s, %s delivered, %dx%d at %u/s, %.2f s, %.1f kbit/s\n",
-                    count_of(stream.units.size(), "unit", "units").c_str(),
+                    count_of(count, "unit", "units").c_str(),
                     count_of(pictures, "picture", "pictures").c_str(), width, height, stream.frameRate, seconds,
                     bitRate / 1000);
     }
     return 0;
+}
+
+}  // namespace
+
+int run_info(const InfoOptions &o) {
+    StreamReader stream;
+    std::string error;
+    if (!stream_open(stream, o.input, error)) return fail(o.input, error);
+    int status = list_units(o, stream);
+    stream_close(stream);
+    return status;
 }
 
 }  // namespace dtool

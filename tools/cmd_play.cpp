@@ -91,12 +91,25 @@ int run_play(const PlayOptions &o) {
     }
     if (o.audio >= channels) return usage("--audio " + std::to_string(o.audio) + " is not a tile");
 
-    std::vector<StreamFile> files(o.inputs.size());
-    for (std::size_t i = 0; i < o.inputs.size(); ++i) {
-        std::vector<std::uint8_t> image;
+    // Every tile reads its file with a reader of its own, so that the file
+    // is never held in memory; the copies of one file start staggered.
+    std::vector<StreamReader> readers(static_cast<std::size_t>(channels));
+    auto close_readers = [&readers] {
+        for (StreamReader &r : readers) stream_close(r);
+    };
+    const int fileCount = static_cast<int>(o.inputs.size());
+    for (int i = 0; i < channels; ++i) {
+        StreamReader &reader = readers[static_cast<std::size_t>(i)];
+        const std::string &path = o.inputs[static_cast<std::size_t>(i % fileCount)];
         std::string error;
-        if (!read_file_bytes(o.inputs[i], image, error) || !parse_stream_file(image, files[i], error)) {
-            std::fprintf(stderr, "deco play: %s: %s\n", o.inputs[i].c_str(), error.c_str());
+        bool opened = stream_open(reader, path, error);
+        if (opened && !reader.seekable) {
+            error = "the wall reads its files again and again: give a file, not a pipe";
+            opened = false;
+        }
+        if (!opened) {
+            std::fprintf(stderr, "deco play: %s: %s\n", path.c_str(), error.c_str());
+            close_readers();
             return 1;
         }
     }
@@ -109,12 +122,11 @@ int run_play(const PlayOptions &o) {
     config.loop = o.loop;
     unsigned cores = std::thread::hardware_concurrency();
     config.threads = o.threads > 0 ? o.threads : static_cast<int>(std::clamp(cores, 1u, 8u));
-    const int fileCount = static_cast<int>(files.size());
     for (int i = 0; i < channels; ++i) {
-        const StreamFile &file = files[static_cast<std::size_t>(i % fileCount)];
+        StreamReader &reader = readers[static_cast<std::size_t>(i)];
         int copies = channels / fileCount + (i % fileCount < channels % fileCount ? 1 : 0);
-        config.streams.push_back(&file);
-        config.offsets.push_back(stagger_offset(file.units.size(), i / fileCount, copies));
+        config.streams.push_back(&reader);
+        config.offsets.push_back(stagger_offset(reader.unitCount, i / fileCount, copies));
     }
 
     Wall wall;
@@ -122,6 +134,7 @@ int run_play(const PlayOptions &o) {
     std::string error;
     if (wall_open(wall, config, error) != 0) {
         std::fprintf(stderr, "deco play: %s\n", error.c_str());
+        close_readers();
         return 1;
     }
     wall.soundDevice = sound_device_available();
@@ -152,6 +165,7 @@ int run_play(const PlayOptions &o) {
     }
     print_summary(wall, seconds, cpu);
     wall_close(wall);
+    close_readers();
     return status;
 }
 

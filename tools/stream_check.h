@@ -1,5 +1,5 @@
-// Checks shared by decode and info, so that both report the same things
-// about a stream file the same way.
+// Checks shared by the commands that read stream files, so that all report
+// the same things about a stream file the same way.
 #pragma once
 #include <string>
 
@@ -8,14 +8,16 @@
 namespace dtool {
 
 // Whether the size in the file's header agrees with its units: the first
-// units that carry a picture are read with that size (see unit_fits_size).
-// Empty when they agree (or nothing can be told), else the warning, which
-// names the size the units read as when one of H.263's sizes fits them.
-std::string stream_size_warning(const StreamFile &stream);
+// units that carry a picture (at most 64, within the first 8 MB) are read
+// ahead, each once, and walked with that size and with H.263's sizes (see
+// unit_fits_size). Empty when they agree (or nothing can be told), else the
+// warning, which names the size the units read as when one of H.263's sizes
+// fits them.
+std::string stream_size_warning(StreamReader &stream);
 
-// Empty for a whole file, else where it is damaged and how many whole
-// units come before the damage.
-std::string damage_message(const StreamFile &stream);
+// Empty while the reader knows of no damage, else where the file is damaged
+// and how many whole units come before the damage.
+std::string damage_message(const StreamReader &stream);
 
 // "1 unit", "2 units".
 std::string count_of(std::size_t n, const char *singular, const char *plural);

@@ -4,17 +4,55 @@
 #include "bits.h"
 #include "h263_stream.h"
 
+#include <cstring>
+
 namespace dtool {
 
+namespace {
+
+constexpr std::uint32_t kPictureStartCode = 0x20;  // 22 bits
+constexpr int kPictureStartBits = 22;
+
+// The 22 bits from bit `at` (bytes past the end read as 0).
+std::uint32_t bits22_at(const std::uint8_t *data, std::size_t size, std::size_t at) {
+    std::uint32_t window = 0;
+    for (std::size_t i = at / 8; i < at / 8 + 4; ++i) window = (window << 8) | (i < size ? data[i] : 0u);
+    return (window << (at % 8)) >> (32 - kPictureStartBits);
+}
+
+}  // namespace
+
+std::size_t find_picture_start(const std::uint8_t *data, std::size_t size) {
+    const std::size_t endBit = size * 8;
+    std::size_t tried = 0;  // the bits before this one have been tried
+    for (std::size_t zero = 0; zero < size; ++zero) {
+        const void *hit = std::memchr(data + zero, 0, size - zero);
+        if (!hit) break;
+        zero = static_cast<std::size_t>(static_cast<const std::uint8_t *>(hit) - data);
+        // The starts whose sixteen 0 bits cover this byte: bits 8z-8 .. 8z.
+        std::size_t first = zero > 0 ? 8 * zero - 8 : 0;
+        if (first < tried) first = tried;
+        for (std::size_t at = first; at <= 8 * zero && at + kPictureStartBits <= endBit; ++at) {
+            if (bits22_at(data, size, at) == kPictureStartCode) return at;
+        }
+        tried = 8 * zero + 1;
+    }
+    return kNoPictureStart;
+}
+
 UnitInfo inspect_unit(const std::uint8_t *data, std::size_t size, int width, int height, bool previousAdpcm) {
+    return inspect_unit_at(data, size, find_picture_start(data, size), width, height, previousAdpcm);
+}
+
+UnitInfo inspect_unit_at(const std::uint8_t *data, std::size_t size, std::size_t startBit, int width, int height,
+                         bool previousAdpcm) {
     UnitInfo info;
+    if (startBit == kNoPictureStart) return info;
     BitReader r;
     r.data = data;
     r.size = size;
+    r.pos = startBit;
     std::size_t endBit = size * 8;
-    // The picture start: sixteen 0 bits, a 1 and group number 0, at any bit.
-    while (r.pos + 22 <= endBit && peek_bits(r, 22) != 0x20) skip_bits(r, 1);
-    if (r.pos + 22 > endBit) return info;
     info.hasStart = true;
     skip_bits(r, 22);
     std::uint32_t a = read_bits(r, 18);

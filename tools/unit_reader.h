@@ -25,7 +25,17 @@ struct UnitInfo {
 // ends where a trailer begins that ends within the last bytes of the unit.
 bool unit_fits_size(const UnitInfo &info, std::size_t unitBytes);
 
+constexpr std::size_t kNoPictureStart = static_cast<std::size_t>(-1);
+
+// Bit offset of the first picture start (sixteen 0 bits, a 1 and group
+// number 0, at any bit), or kNoPictureStart. Sixteen 0 bits at any bit hold a
+// whole 0 byte, so only the bits around the 0 bytes are tried.
+std::size_t find_picture_start(const std::uint8_t *data, std::size_t size);
+
 // previousAdpcm: the kind the unit before left, which header byte 0xEE keeps.
 UnitInfo inspect_unit(const std::uint8_t *data, std::size_t size, int width, int height, bool previousAdpcm);
+// The same with the picture start already found (or kNoPictureStart).
+UnitInfo inspect_unit_at(const std::uint8_t *data, std::size_t size, std::size_t startBit, int width, int height,
+                         bool previousAdpcm);
 
 }  // namespace dtool

@@ -171,7 +171,7 @@ int wall_open(Wall &wall, const WallConfig &config, std::string &error) {
     wall.feeder.delay.store(config.delay);
     int maxW = 16, maxH = 16;
     for (std::size_t i = 0; i < config.streams.size(); ++i) {
-        const StreamFile &s = *config.streams[i];
+        StreamReader &s = *config.streams[i];
         Tile tile;
         tile.width = static_cast<int>(s.width);
         tile.height = static_cast<int>(s.height);

@@ -17,7 +17,7 @@
 namespace dtool {
 
 struct WallConfig {
-    std::vector<const StreamFile *> streams;  // one per tile
+    std::vector<StreamReader *> streams;      // one per tile, each its own reader
     std::vector<std::size_t> offsets;         // units each tile's channel starts ahead
     Grid grid;
     int threads = 1;

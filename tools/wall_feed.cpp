@@ -11,12 +11,11 @@ namespace {
 struct ThreadChannel {
     FeedChannel *feed;
     std::uint64_t tick = 0;  // units fed since the clock started
-    std::size_t next = 0;    // index of the next unit in the stream
     FeedClock::duration period{};
 };
 
-void put_unit(FeedChannel &feed, std::size_t unit) {
-    const std::vector<std::uint8_t> &bytes = feed.stream->units[unit];
+void put_unit(FeedChannel &feed) {
+    const std::vector<std::uint8_t> &bytes = feed.stream->unit;
     std::int64_t before = thread_cpu_nanos();
     int result = Deco_PutStreamData(feed.channel, bytes.data(), static_cast<std::int32_t>(bytes.size()));
     feed.decodeNanos.fetch_add(thread_cpu_nanos() - before, std::memory_order_relaxed);
@@ -24,12 +23,18 @@ void put_unit(FeedChannel &feed, std::size_t unit) {
     if (result != 0) feed.unitsRefused.fetch_add(1, std::memory_order_relaxed);
 }
 
+// The channel's next unit into its reader; at the stream's end with loop
+// the first unit again. False when the stream has ended.
+bool next_unit(Feeder &feeder, FeedChannel &feed) {
+    if (stream_next_unit(*feed.stream)) return true;
+    return feeder.loop && feed.stream->unitsRead > 0 && stream_rewind(*feed.stream) && stream_next_unit(*feed.stream);
+}
+
 // Decodes the units before the channel's offset with the ring off, so that
 // it starts from its stream's first picture, then gives it its ring empty.
 // A channel without its ring ignores a new delay, so the delay is set again.
 void catch_up(Feeder &feeder, FeedChannel &feed) {
-    std::size_t offset = std::min(feed.offset, feed.stream->units.size());
-    for (std::size_t u = 0; u < offset; ++u) put_unit(feed, u);
+    for (std::size_t u = 0; u < feed.offset && stream_next_unit(*feed.stream); ++u) put_unit(feed);
     Deco_SetBufNum(feed.channel, feed.slots);
     Deco_SetDelayNum(feed.channel, feeder.delay.load());
     feed.ready.store(true);
@@ -37,15 +42,14 @@ void catch_up(Feeder &feeder, FeedChannel &feed) {
 
 // Feeds every unit that is due; returns false when the stream has ended.
 bool feed_due(Feeder &feeder, ThreadChannel &c, FeedClock::duration elapsed) {
-    const std::size_t units = c.feed->stream->units.size();
-    while (c.next < units && c.period * static_cast<std::int64_t>(c.tick) <= elapsed) {
+    while (c.period * static_cast<std::int64_t>(c.tick) <= elapsed) {
+        if (!next_unit(feeder, *c.feed)) return false;
         std::int64_t late = elapsed / c.period - static_cast<std::int64_t>(c.tick);
         if (late > c.feed->maxLateUnits.load(std::memory_order_relaxed)) c.feed->maxLateUnits.store(late);
-        put_unit(*c.feed, c.next);
+        put_unit(*c.feed);
         ++c.tick;
-        if (++c.next == units && feeder.loop) c.next = 0;
     }
-    return c.next < units;
+    return true;
 }
 
 void feeding_thread(Feeder &feeder, std::vector<FeedChannel *> mine) {
@@ -54,9 +58,7 @@ void feeding_thread(Feeder &feeder, std::vector<FeedChannel *> mine) {
         catch_up(feeder, *feed);
         ThreadChannel c;
         c.feed = feed;
-        c.next = std::min(feed->offset, feed->stream->units.size());
-        if (c.next == feed->stream->units.size() && feeder.loop) c.next = 0;
-        int rate = feed->stream->frameRate > 0 ? static_cast<int>(feed->stream->frameRate) : 25;
+        int rate = static_cast<int>(feed->stream->frameRate);
         c.period = std::chrono::duration_cast<FeedClock::duration>(std::chrono::nanoseconds(1000000000LL / rate));
         channels.push_back(c);
     }

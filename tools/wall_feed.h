@@ -21,7 +21,7 @@ using FeedClock = std::chrono::steady_clock;
 
 struct FeedChannel {
     int channel = -1;
-    const StreamFile *stream = nullptr;
+    StreamReader *stream = nullptr;  // read by the channel's feeding thread only
     std::size_t offset = 0;  // units decoded ahead of the clock's start
     int slots = 0;           // ring size installed once the channel has caught up
     std::atomic<std::uint64_t> unitsFed{0};

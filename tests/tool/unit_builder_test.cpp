@@ -1,6 +1,7 @@
 // Units built by the import, read back by the tool's own unit reader.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "support/bit_writer.h"
@@ -146,6 +147,39 @@ TEST(UnitInspect, TruncatedOrForeignUnits) {
     std::vector<std::uint8_t> foreign(500, 0xA5);
     EXPECT_FALSE(dtool::inspect_unit(foreign.data(), foreign.size(), 176, 144, false).hasStart);
     EXPECT_FALSE(dtool::inspect_unit(nullptr, 0, 176, 144, false).hasStart);
+}
+
+// The start search against a plain bit-by-bit search, on sparse bytes (so
+// that 0 bytes and near-misses are common) with starts at every alignment.
+std::size_t start_bit_by_bit(const std::vector<std::uint8_t> &data) {
+    const std::string code = "0000000000000000100000";
+    std::string bits;
+    for (std::uint8_t byte : data) {
+        for (int i = 7; i >= 0; --i) bits += ((byte >> i) & 1) ? '1' : '0';
+    }
+    std::size_t at = bits.find(code);
+    return at == std::string::npos ? dtool::kNoPictureStart : at;
+}
+
+TEST(UnitInspect, StartSearchFindsTheFirstStartAtAnyBit) {
+    std::mt19937 random(29);
+    for (int trial = 0; trial < 4000; ++trial) {
+        std::vector<std::uint8_t> data(1 + random() % 40);
+        for (std::uint8_t &byte : data) {
+            unsigned pick = random() % 4;
+            byte = pick == 0 ? 0 : pick == 1 ? static_cast<std::uint8_t>(1u << (random() % 8))
+                                             : static_cast<std::uint8_t>(random());
+        }
+        if (trial % 2) {  // plant a start at a random bit
+            std::size_t at = random() % (data.size() * 8);
+            for (std::size_t i = 0; i < 22 && at + i < data.size() * 8; ++i) {
+                std::size_t bit = at + i;
+                std::uint8_t mask = static_cast<std::uint8_t>(0x80u >> (bit % 8));
+                data[bit / 8] = static_cast<std::uint8_t>(i == 16 ? data[bit / 8] | mask : data[bit / 8] & ~mask);
+            }
+        }
+        ASSERT_EQ(dtool::find_picture_start(data.data(), data.size()), start_bit_by_bit(data)) << "trial " << trial;
+    }
 }
 
 }  // namespace

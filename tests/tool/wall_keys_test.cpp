@@ -19,10 +19,8 @@ class WallKeys : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        std::vector<std::uint8_t> image;
         std::string error;
-        ASSERT_TRUE(read_file_bytes(DECO_SAMPLE_FILE, image, error)) << error;
-        ASSERT_TRUE(parse_stream_file(image, stream, error)) << error;
+        for (StreamReader &reader : readers) ASSERT_TRUE(stream_open(reader, DECO_SAMPLE_FILE, error)) << error;
         WallConfig config;
         config.grid = Grid{2, 2};
         config.threads = 2;
@@ -30,8 +28,8 @@ protected:
         config.slots = kSlots;
         config.loop = true;
         for (int i = 0; i < kTiles; ++i) {
-            config.streams.push_back(&stream);
-            config.offsets.push_back(stagger_offset(stream.units.size(), i, kTiles));
+            config.streams.push_back(&readers[i]);
+            config.offsets.push_back(stagger_offset(readers[i].unitCount, i, kTiles));
         }
         ASSERT_EQ(wall_open(wall, config, error), 0) << error;
         opened = true;
@@ -45,6 +43,7 @@ protected:
     }
     void TearDown() override {
         if (opened) wall_close(wall);
+        for (StreamReader &reader : readers) stream_close(reader);
     }
 
     void press(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
@@ -91,7 +90,7 @@ protected:
     }
     bool plays(int tile) { return Deco_GetParam(wall.tiles[static_cast<std::size_t>(tile)].channel)->audioPlaying != 0; }
 
-    StreamFile stream;
+    StreamReader readers[kTiles];
     Wall wall;
     bool opened = false;
 };

@@ -4,6 +4,7 @@
 // after --from have their references; nothing is encoded before --from.
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <deco/deco.h>
 #include <functional>
 #include <limits>
@@ -136,11 +137,14 @@ struct Export {
     DecoPlayer *player = nullptr;
     int width = 0, height = 0, rate = 0;
     std::vector<std::uint8_t> picture, drawn;  // the last delivered picture; it drawn with the overlay
+    std::vector<std::uint8_t> shot;            // the snapshot
+    bool matroska = false;
     OverlayFont font;
 
     AvOutput av;
     bool started = false;  // the header is written
     long long written = 0;  // pictures
+    long long samples = 0;  // audio samples
     std::string cue;
     long long cueStart = 0;
 
@@ -204,8 +208,7 @@ bool start_output(Export &e) {
     s.width = e.width;
     s.height = e.height;
     s.rate = e.rate;
-    std::string out = e.o.output;
-    s.matroska = out.size() >= 4 && out.compare(out.size() - 4, 4, ".mkv") == 0;
+    s.matroska = e.matroska;
     s.subtitles = e.o.subtitles;
     s.crf = e.o.crf;
     s.preset = e.o.preset;
@@ -240,18 +243,20 @@ bool write_unit(Export &e, bool delivered) {
     }
     if (!av_write_picture(e.av, shown_picture(e), error)) return e.stop(e.o.output, error);
     int frames = delivered ? e.player->audioFrameCount : 0;
-    std::vector<std::int16_t> samples;
-    if (frames > 0) {
-        samples.resize(static_cast<std::size_t>(frames) * deco::kSamplesPerAudioFrame);
-        const std::uint8_t *pcm = e.player->currentStore.pcm;
-        for (std::size_t i = 0; i < samples.size(); ++i) {
-            samples[i] = static_cast<std::int16_t>(pcm[2 * i] | (pcm[2 * i + 1] << 8));
-        }
-    } else {
-        long long k = e.written;
-        samples.assign(static_cast<std::size_t>((k + 1) * deco::kAudioSampleRate / e.rate - k * deco::kAudioSampleRate / e.rate), 0);
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(frames) * deco::kSamplesPerAudioFrame);
+    const std::uint8_t *pcm = e.player->currentStore.pcm;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = static_cast<std::int16_t>(pcm[2 * i] | (pcm[2 * i + 1] << 8));
     }
     ++e.written;
+    // At a rate that does not divide 25 audio frames a second the units
+    // carry whole frames and the audio trails the pictures by less than one
+    // frame; a whole frame behind means units without audio: silence, so
+    // that sound and pictures stay together.
+    const long long due = e.written * deco::kAudioSampleRate / e.rate;
+    const long long behind = due - e.samples - static_cast<long long>(samples.size());
+    if (behind >= deco::kSamplesPerAudioFrame) samples.resize(samples.size() + static_cast<std::size_t>(behind), 0);
+    e.samples += static_cast<long long>(samples.size());
     if (!av_write_samples(e.av, samples.data(), samples.size(), error)) return e.stop(e.o.output, error);
     return true;
 }
@@ -265,7 +270,7 @@ bool take_snapshot_unit(Export &e, bool delivered, long long time) {
     }
     if (!delivered) return true;
     const std::uint8_t *shown = shown_picture(e);
-    e.drawn.assign(shown, shown + e.picture.size());
+    e.shot.assign(shown, shown + e.picture.size());
     e.captured = true;
     return time < e.at;
 }
@@ -299,11 +304,13 @@ bool take_unit(Export &e, const std::uint8_t *unit, std::size_t bytes, double fr
     return more;
 }
 
+bool ends_with(const std::string &name, const char *suffix) {
+    std::size_t n = std::strlen(suffix);
+    return name.size() > n && strcasecmp(name.c_str() + name.size() - n, suffix) == 0;
+}
+
 bool output_kind_valid(const ExportOptions &o, std::string &message) {
-    auto ends = [&](const char *suffix) {
-        std::size_t n = std::strlen(suffix);
-        return o.output.size() > n && o.output.compare(o.output.size() - n, n, suffix) == 0;
-    };
+    auto ends = [&](const char *suffix) { return ends_with(o.output, suffix); };
     if (!o.at.empty()) {
         if (!ends(".png")) message = "--at writes a PNG: name the output NAME.png";
         else if (!o.from.empty() || !o.to.empty()) message = "--at takes no --from or --to";
@@ -322,7 +329,7 @@ int finish_snapshot(Export &e) {
         return fail(e.o.inputs.front(), e.o.at + " is after the inputs' last time " + e.lastTime);
     }
     std::vector<std::uint8_t> rgb;
-    yuv420_to_rgb(e.drawn.data(), e.width, e.height, rgb);
+    yuv420_to_rgb(e.shot.data(), e.width, e.height, rgb);
     std::string error;
     if (!write_png_rgb(e.o.output, rgb, e.width, e.height, error)) return fail(e.o.output, error);
     return 0;
@@ -350,6 +357,7 @@ int run_export(const ExportOptions &o) {
     if (!output_kind_valid(o, message)) return usage(message);
     Export e(o);
     e.snapshot = !o.at.empty();
+    e.matroska = ends_with(o.output, ".mkv");
     if (e.snapshot && !parse_time(o.at, e.at)) return usage("--at '" + o.at + "' is not 'YYYY-MM-DD hh:mm:ss'");
     if (!o.from.empty() && !parse_time(o.from, e.from)) return usage("--from '" + o.from + "' is not 'YYYY-MM-DD hh:mm:ss'");
     if (!o.to.empty() && !parse_time(o.to, e.to)) return usage("--to '" + o.to + "' is not 'YYYY-MM-DD hh:mm:ss'");

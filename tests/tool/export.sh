@@ -74,6 +74,13 @@ file)
     duration=$(probe out.$ext format=duration | cut -d= -f2)
     awk -v d="$duration" 'BEGIN { exit !(d > 3.95 && d < 4.2) }' || fail ".$ext duration $duration, not 4 s"
   done
+  # At 30 pictures a second some units carry no audio frame by design: no silence is added for them.
+  "$deco" import a.h263 --wav a.wav --rate 30 -o rate30.dstream 2>/dev/null || fail "import at 30/s"
+  "$deco" export rate30.dstream -o rate30.mp4 || fail "export at 30/s"
+  video=$(probe rate30.mp4 stream=duration | sed -n 1p | cut -d= -f2)
+  audio=$(probe rate30.mp4 stream=duration | sed -n 2p | cut -d= -f2)
+  awk -v v="$video" -v a="$audio" 'BEGIN { exit !(a - v < 0.15 && v - a < 0.15) }' \
+    || fail "at 30/s the audio lasts $audio s, the pictures $video s"
   "$deco" export a.dstream --no-subtitles -o plain.mp4 || fail "--no-subtitles"
   [ "$(probe plain.mp4 stream=codec_name | tr '\n' ' ')" = "codec_name=h264 codec_name=aac " ] \
     || fail "--no-subtitles keeps a subtitle track"

@@ -50,9 +50,11 @@ file)
     [ ! -s err.txt ] || fail "export to .$ext printed $(cat err.txt)"
     [ "$(probe out.$ext stream=codec_name | tr '\n' ' ')" = "codec_name=h264 codec_name=aac codec_name=$subtitles " ] \
       || fail ".$ext streams: $(probe out.$ext stream=codec_name)"
-    probe out.$ext stream=sample_rate,channels | grep -qx 'sample_rate=8000' || fail ".$ext audio rate"
-    probe out.$ext stream=pix_fmt,r_frame_rate | grep -qx 'pix_fmt=yuv420p' || fail ".$ext pixel format"
-    probe out.$ext stream=r_frame_rate | head -1 | grep -qx 'r_frame_rate=25/1' || fail ".$ext frame rate"
+    # Read whole before grep -q, which would end ffprobe early (pipefail).
+    streams=$(probe out.$ext stream=sample_rate,channels,pix_fmt,r_frame_rate)
+    for want in sample_rate=8000 channels=1 pix_fmt=yuv420p r_frame_rate=25/1; do
+      grep -qx "$want" <<< "$streams" || fail ".$ext: no $want in $streams"
+    done
     tags=$(probe out.$ext format_tags=creation_time,title)
     grep -q 'creation_time=2026-12-22T23:59:58' <<< "$tags" || fail ".$ext creation_time: $tags"
     grep -q 'title=cam one' <<< "$tags" || fail ".$ext title: $tags"

@@ -2,6 +2,7 @@
 // the picture ring: the channel has at least two slots, and the library moves
 // ringWrite exactly when a finished picture is copied into the ring, so a
 // moved ringWrite means "delivered" and the slot it left holds the picture.
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -220,11 +221,21 @@ int decode_stream(const DecodeOptions &o, StreamReader &stream) {
     };
 
     std::string header = y4m_stream_header(width, height, rate);
-    bool written = output_write(out.y4m, header.data(), header.size());
+    // The first failed write stops the decode, its reason kept for the message.
+    bool written = true;
+    std::string writeError;
+    auto put = [&](OutputFile &f, const void *data, std::size_t n) {
+        errno = 0;
+        if (written && !output_write(f, data, n)) {
+            written = false;
+            writeError = errno ? std::strerror(errno) : "cannot write the output";
+        }
+    };
+    put(out.y4m, header.data(), header.size());
     if (!out.y4mOnly) {
         // An output that cannot be rewound gets the length "unknown" now.
         std::vector<std::uint8_t> placeholder = wav_header(out.wav.seekable ? 0 : kWavUnknownLength);
-        written = written && output_write(out.wav, placeholder.data(), placeholder.size());
+        put(out.wav, placeholder.data(), placeholder.size());
     }
 
     const std::size_t pictureBytes = static_cast<std::size_t>(width) * height * 3 / 2;
@@ -258,7 +269,7 @@ int decode_stream(const DecodeOptions &o, StreamReader &stream) {
             int frames = player->audioFrameCount;
             audioFrames += frames;
             if (!out.y4mOnly) {
-                written = written && output_write(out.wav, player->currentStore.pcm, static_cast<std::size_t>(frames) * deco::kPcmFrameBytes);
+                put(out.wav, player->currentStore.pcm, static_cast<std::size_t>(frames) * deco::kPcmFrameBytes);
                 audioBytes += static_cast<std::uint32_t>(frames) * deco::kPcmFrameBytes;
                 if (pictures % static_cast<std::size_t>(sheet.every) == 0 && sheet.thumbs.size() < kSheetPictures) {
                     std::vector<std::uint8_t> drawn = picture;
@@ -267,15 +278,15 @@ int decode_stream(const DecodeOptions &o, StreamReader &stream) {
                 }
             }
             if (o.burnOsd) draw_overlay(font, picture.data(), *player);
-            written = written && output_write(out.y4m, kY4mFrameHeader, std::strlen(kY4mFrameHeader)) &&
-                      output_write(out.y4m, picture.data(), pictureBytes);
+            put(out.y4m, kY4mFrameHeader, std::strlen(kY4mFrameHeader));
+            put(out.y4m, picture.data(), pictureBytes);
             ++pictures;
         }
         if (!out.y4mOnly) {
             bool pictureStart = inspect_unit(unit.data(), unit.size(), width, height, false).hasStart;
             std::string line = unit_record(i, unit.size(), pictureStart, delivered, *player)
                                    .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-            written = written && output_write(out.jsonl, line.data(), line.size());
+            put(out.jsonl, line.data(), line.size());
         }
         // A host clears the flags once it has redrawn the overlay.
         player->dateChanged = 0;
@@ -289,7 +300,7 @@ int decode_stream(const DecodeOptions &o, StreamReader &stream) {
                         i + 1, stream.unitCount, pictures);
     }
     if (!stream.counted && stream.unitsRead > 0) progress_update(progress, -1.0, stream.unitsRead, 0, pictures, true);
-    if (!written) return abandon(o.output, "cannot write the output");
+    if (!written) return abandon(o.output, writeError);
     if (!stream.readError.empty()) return abandon(o.input, "read failed: " + stream.readError);
     if (stream.damaged && !damageTold) {
         // Read from a pipe: the damage is known only now.

@@ -4,7 +4,8 @@
 #                                          cues, metadata, pictures and audio against deco decode
 #   export.sh range DECO CHECK WORKDIR     the --from/--to table
 #   export.sh burn DECO CHECK WORKDIR      --burn-osd, and the --at snapshot
-#   export.sh full-disk DECO CHECK WORKDIR a full filesystem (a tiny tmpfs; skipped where none can be mounted)
+#   export.sh full-disk DECO CHECK WORKDIR export and decode on a full filesystem (a tiny tmpfs;
+#                                          skipped where none can be mounted)
 #   export.sh interrupt DECO CHECK WORKDIR SIGINT while the input is still arriving
 # Exit status 77 (skipped) when ffmpeg or sox is missing.
 set -uo pipefail
@@ -161,11 +162,15 @@ full-disk)
   mount -t tmpfs -o size=64k tmpfs tiny 2> mount.txt || { echo "skipped: cannot mount a tmpfs: $(cat mount.txt)"; exit 77; }
   trap 'umount tiny' EXIT
   make_inputs
-  "$deco" export a.dstream b.dstream -o tiny/full.mp4 2> err.txt
-  status=$?
-  [ "$status" -eq 1 ] || fail "a full filesystem: exit status $status, not 1"
-  grep -q 'No space left on device' err.txt || fail "the message lacks the reason: $(cat err.txt)"
-  [ -z "$(ls -A tiny)" ] || fail "a full filesystem left $(ls -A tiny)"
+  for command in "export a.dstream b.dstream -o tiny/full.mp4" "decode a.dstream -o tiny/decoded" \
+                 "decode a.dstream --y4m-only -o tiny/full.y4m"; do
+    # shellcheck disable=SC2086
+    "$deco" $command 2> err.txt
+    status=$?
+    [ "$status" -eq 1 ] || fail "$command on a full filesystem: exit status $status, not 1"
+    grep -q 'No space left on device' err.txt || fail "$command: the message lacks the reason: $(cat err.txt)"
+    [ -z "$(find tiny -type f)" ] || fail "$command on a full filesystem left $(find tiny -type f)"
+  done
   ;;
 interrupt)
   make_h263 176x144 1 in.h263

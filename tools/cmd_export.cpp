@@ -93,9 +93,9 @@ std::string cue_text(const DecoPlayer &p) {
     return text;
 }
 
-// The one place that reads the inputs: each input's header, then its units
-// in order with the fraction of all input bytes read so far. Either
-// callback returns false to stop.
+// The one place that reads the inputs, unit by unit: each input's header,
+// then its units in order with the fraction of all input bytes read so far
+// (negative when an input is a pipe). Either callback returns false to stop.
 struct UnitFeed {
     std::function<bool(const std::string &file, int width, int height, int rate)> header;
     std::function<bool(const std::uint8_t *unit, std::size_t bytes, double fraction)> unit;
@@ -105,24 +105,28 @@ bool read_inputs(const std::vector<std::string> &inputs, const UnitFeed &feed, s
     double total = 0, done = 0;
     for (const std::string &input : inputs) {
         struct stat st;
-        if (stat(input.c_str(), &st) == 0) total += static_cast<double>(st.st_size);
+        bool known = total >= 0 && stat(input.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        total = known ? total + static_cast<double>(st.st_size) : -1.0;
     }
     for (const std::string &input : inputs) {
         file = input;
-        std::vector<std::uint8_t> image;
-        StreamFile stream;
-        if (!read_file_bytes(input, image, error) || !parse_stream_file(image, stream, error)) return false;
-        image.clear();
-        if (const std::string damage = damage_message(stream); !damage.empty()) warn(input, damage + " exported");
+        StreamReader stream;
+        if (!stream_open(stream, input, error)) return false;
+        // A file that can seek tells its damage at open, a pipe at its end.
+        const bool damageTold = stream.damaged;
+        if (damageTold) warn(input, damage_message(stream) + " exported");
         if (const std::string size = stream_size_warning(stream); !size.empty()) warn(input, size);
-        if (!feed.header(input, static_cast<int>(stream.width), static_cast<int>(stream.height),
-                         static_cast<int>(stream.frameRate))) {
-            return true;
+        bool more = feed.header(input, static_cast<int>(stream.width), static_cast<int>(stream.height),
+                                static_cast<int>(stream.frameRate));
+        while (more && stream_next_unit(stream)) {
+            done += static_cast<double>(stream.unit.size() + 4);
+            more = feed.unit(stream.unit.data(), stream.unit.size(), total > 0 ? done / total : -1.0);
         }
-        for (const std::vector<std::uint8_t> &unit : stream.units) {
-            done += static_cast<double>(unit.size() + 4);
-            if (!feed.unit(unit.data(), unit.size(), total > 0 ? done / total : 1.0)) return true;
-        }
+        if (more && !stream.readError.empty()) error = "read failed: " + stream.readError;
+        if (more && stream.damaged && !damageTold) warn(input, damage_message(stream) + " exported");
+        stream_close(stream);
+        if (!error.empty()) return false;
+        if (!more) return true;
     }
     return true;
 }

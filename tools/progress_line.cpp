@@ -30,6 +30,12 @@ void progress_update(ProgressLine &line, double fraction, std::size_t units, std
     if (!final && now - line.drawn < kRedrawInterval) return;
     line.drawn = now;
     double seconds = std::chrono::duration<double>(now - line.started).count();
+    if (fraction < 0) {
+        std::fprintf(stderr, "\r%zu units, %.0f pictures/s ", units,
+                     seconds > 0 ? static_cast<double>(pictures) / seconds : 0.0);
+        if (final) std::fputc('\n', stderr);
+        return;
+    }
     int filled = static_cast<int>(fraction * kBarWidth);
     double picturesPerSecond = seconds > 0 ? static_cast<double>(pictures) / seconds : 0.0;
     double left = fraction > 0 ? seconds * (1.0 - fraction) / fraction : 0.0;

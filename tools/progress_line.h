@@ -13,8 +13,9 @@ struct ProgressLine {
 };
 
 ProgressLine progress_start();
-// fraction: of the work done, 0..1; totalUnits 0 when not known. The line
-// ends once the fraction reaches 1 or when final is set.
+// fraction: of the work done, 0..1, or negative when not known (a pipe),
+// which leaves out the bar and the time left; totalUnits 0 when not known.
+// The line ends once the fraction reaches 1 or when final is set.
 void progress_update(ProgressLine &line, double fraction, std::size_t units, std::size_t totalUnits,
                      std::size_t pictures, bool final = false);
 

@@ -1,7 +1,8 @@
 // Export: a time range of one or more recordings as one H.264/AAC file with
 // the overlay as a subtitle track, or the picture shown at one time as a
-// PNG. The inputs are decoded from their first unit, so that the pictures
-// after --from have their references; nothing is encoded before --from.
+// PNG. Decoding starts at the last intra picture before --from (or --at),
+// so that the pictures after it have their references; nothing before
+// --from is encoded.
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -21,6 +22,7 @@
 #include "progress_line.h"
 #include "stream_check.h"
 #include "stream_file.h"
+#include "unit_reader.h"
 
 namespace dtool {
 
@@ -140,6 +142,16 @@ struct Export {
     int channel = -1;
     DecoPlayer *player = nullptr;
     int width = 0, height = 0, rate = 0;
+
+    // Before the range begins only intra pictures are decoded, on a channel
+    // of their own, for their times; the units since the last one wait here
+    // and are decoded once an intra picture at or after the start shows
+    // that the range begins among them.
+    bool seeking = false;
+    long long start = kOpenStart;  // --from, or --at
+    int probeChannel = -1;
+    std::vector<std::vector<std::uint8_t>> waiting;
+    std::size_t waitingBytes = 0;
     std::vector<std::uint8_t> picture, drawn;  // the last delivered picture; it drawn with the overlay
     std::vector<std::uint8_t> shot;            // the snapshot
     bool matroska = false;
@@ -182,12 +194,15 @@ bool open_channel(Export &e, const std::string &file, int width, int height, int
     std::string problem = picture_size_problem(width, height);
     if (!problem.empty()) return e.stop(file, "picture size " + problem);
     if (e.channel >= 0) Deco_DeletePlayer(e.channel);
+    if (e.probeChannel >= 0) Deco_DeletePlayer(e.probeChannel);
     e.channel = Deco_CreatePlayer(width, height, rate, 2, 0);
-    if (e.channel < 0) {
+    e.probeChannel = e.channel >= 0 ? Deco_CreatePlayer(width, height, rate, 2, 0) : -1;
+    if (e.channel < 0 || e.probeChannel < 0) {
         return e.stop(file, "picture size " + std::to_string(width) + "x" + std::to_string(height) + " or rate " +
                                 std::to_string(rate) + " is refused by the library");
     }
     e.player = Deco_GetParam(e.channel);
+    e.seeking = e.start != kOpenStart && e.written == 0 && !e.captured;
     if (first) {
         e.width = width;
         e.height = height;
@@ -279,12 +294,12 @@ bool take_snapshot_unit(Export &e, bool delivered, long long time) {
     return time < e.at;
 }
 
-bool take_unit(Export &e, const std::uint8_t *unit, std::size_t bytes, double fraction) {
+// Decodes a unit on the export's channel and writes it when it lies in the range.
+bool decode_unit(Export &e, const std::uint8_t *unit, std::size_t bytes) {
     int before = e.player->ringWrite;
     if (Deco_PutStreamData(e.channel, unit, static_cast<int32_t>(bytes)) != 0) {
-        return e.stop(e.input, "unit " + std::to_string(e.units) + " is refused by the library");
+        return e.stop(e.input, "a unit is refused by the library");
     }
-    ++e.units;
     const bool delivered = e.player->ringWrite != before;
     if (delivered) {
         const std::size_t n = e.picture.size();
@@ -294,16 +309,72 @@ bool take_unit(Export &e, const std::uint8_t *unit, std::size_t bytes, double fr
     if (!e.anyUnit) e.firstTime = overlay_date_text(*e.player);
     e.anyUnit = true;
     e.lastTime = overlay_date_text(*e.player);
-    bool more = true;
-    if (e.snapshot) {
-        more = take_snapshot_unit(e, delivered, time);
-    } else if (time >= e.to) {
+    if (e.snapshot) return take_snapshot_unit(e, delivered, time);
+    if (time >= e.to) {
         e.reachedEnd = true;
         // With nothing written yet, reading on finds the inputs' last time for the message.
-        more = e.written == 0;
-    } else if (time >= e.from && !e.reachedEnd) {
-        more = write_unit(e, delivered);
+        return e.written == 0;
     }
+    if (time >= e.from && !e.reachedEnd) return write_unit(e, delivered);
+    return true;
+}
+
+bool decode_waiting(Export &e) {
+    bool more = true;
+    for (std::size_t i = 0; i < e.waiting.size() && more; ++i) more = decode_unit(e, e.waiting[i].data(), e.waiting[i].size());
+    e.waiting.clear();
+    e.waitingBytes = 0;
+    return more;
+}
+
+// An intra picture: its coding type bit, 0, follows the picture start (22
+// bits), the host's 18, 8 and 8 bits, 2 + 4 + 4 further header bits and the
+// 3-bit weighting mode.
+bool is_intra_unit(const std::uint8_t *unit, std::size_t bytes) {
+    constexpr std::size_t kCodingTypeBit = 22 + 18 + 8 + 8 + 2 + 4 + 4 + 3;
+    std::size_t at = find_picture_start(unit, bytes);
+    if (at == kNoPictureStart || (at + kCodingTypeBit) / 8 >= bytes) return false;
+    at += kCodingTypeBit;
+    return ((unit[at / 8] >> (7 - at % 8)) & 1) == 0;
+}
+
+// While seeking, an intra picture before the start drops the units waiting
+// (all before it in time); one at or after the start has the waiting units
+// decoded, then itself and every unit after it.
+bool seek_unit(Export &e, const std::uint8_t *unit, std::size_t bytes) {
+    constexpr std::size_t kMaxWaitingBytes = 64u << 20;
+    if (is_intra_unit(unit, bytes)) {
+        if (Deco_PutStreamData(e.probeChannel, unit, static_cast<int32_t>(bytes)) != 0) {
+            return e.stop(e.input, "a unit is refused by the library");
+        }
+        const DecoPlayer &probe = *Deco_GetParam(e.probeChannel);
+        if (!e.anyUnit && e.waiting.empty()) e.firstTime = overlay_date_text(probe);
+        e.anyUnit = true;
+        e.lastTime = overlay_date_text(probe);
+        if (record_time(probe) < e.start) {
+            e.waiting.clear();
+            e.waitingBytes = 0;
+        } else {
+            e.seeking = false;
+            return decode_waiting(e) && decode_unit(e, unit, bytes);
+        }
+    } else if (e.waiting.empty() && e.waitingBytes == 0 && !e.anyUnit) {
+        // Units before the first intra picture refer to nothing: decoded as they come.
+        return decode_unit(e, unit, bytes);
+    }
+    e.waiting.emplace_back(unit, unit + bytes);
+    e.waitingBytes += bytes;
+    // Intra pictures too far apart: decode all.
+    if (e.waitingBytes > kMaxWaitingBytes) {
+        e.seeking = false;
+        return decode_waiting(e);
+    }
+    return true;
+}
+
+bool take_unit(Export &e, const std::uint8_t *unit, std::size_t bytes, double fraction) {
+    ++e.units;
+    bool more = e.seeking ? seek_unit(e, unit, bytes) : decode_unit(e, unit, bytes);
     progress_update(e.progress, fraction, e.units, 0, static_cast<std::size_t>(e.written));
     return more;
 }
@@ -366,6 +437,7 @@ int run_export(const ExportOptions &o) {
     if (!o.from.empty() && !parse_time(o.from, e.from)) return usage("--from '" + o.from + "' is not 'YYYY-MM-DD hh:mm:ss'");
     if (!o.to.empty() && !parse_time(o.to, e.to)) return usage("--to '" + o.to + "' is not 'YYYY-MM-DD hh:mm:ss'");
     if (e.from >= e.to) return usage("--from " + o.from + " is not before --to " + o.to + ": the range is empty");
+    e.start = e.snapshot ? e.at : e.from;
 
     std::string error;
     if (o.burnOsd && !overlay_font_open(e.font, error)) return fail("--burn-osd", error);
@@ -380,16 +452,19 @@ int run_export(const ExportOptions &o) {
     }
     e.progress = progress_start();
     UnitFeed feed;
+    // The units still waiting at the end of an input are decoded on its channel.
     feed.header = [&](const std::string &file, int width, int height, int rate) {
-        return open_channel(e, file, width, height, rate);
+        return decode_waiting(e) && open_channel(e, file, width, height, rate);
     };
     feed.unit = [&](const std::uint8_t *unit, std::size_t bytes, double fraction) {
         return take_unit(e, unit, bytes, fraction);
     };
     std::string file;
     bool read = read_inputs(o.inputs, feed, file, error);
+    if (read && e.failMessage.empty()) decode_waiting(e);
     progress_update(e.progress, 1.0, e.units, 0, static_cast<std::size_t>(e.written), true);
     if (e.channel >= 0) Deco_DeletePlayer(e.channel);
+    if (e.probeChannel >= 0) Deco_DeletePlayer(e.probeChannel);
     Deco_Clear();
     int status;
     if (!read) {

@@ -74,8 +74,13 @@ file)
     "$check" psnr back.y4m dec/ab.y4m 40 36 || fail ".$ext pictures below 40 dB against deco decode"
     ffmpeg -v error -y -i out.$ext -map 0:a -ar 8000 -ac 1 back.wav || fail ".$ext audio unreadable"
     "$check" correlation back.wav dec/ab.wav 0.9 || fail ".$ext audio does not follow deco decode's"
+    # 100 pictures at 25/s (the PSNR check above counts the decoded ones): 4 s from the first
+    # picture, within one picture.
     duration=$(probe out.$ext format=duration | cut -d= -f2)
-    awk -v d="$duration" 'BEGIN { exit !(d > 3.95 && d < 4.2) }' || fail ".$ext duration $duration, not 4 s"
+    awk -v d="$duration" -v s="$start" 'BEGIN { exit !(d - s > 3.96 && d - s < 4.04) }' \
+      || fail ".$ext lasts $duration s from $start s, not 4 s"
+    [ "$(probe out.$ext stream=nb_frames | sed -n 1p)" = nb_frames=100 ] || [ "$ext" = mkv ] \
+      || fail ".$ext holds $(probe out.$ext stream=nb_frames | sed -n 1p) pictures, not 100"
   done
   # At 30 pictures a second some units carry no audio frame by design: no silence is added for them.
   "$deco" import a.h263 --wav a.wav --rate 30 -o rate30.dstream 2>/dev/null || fail "import at 30/s"

@@ -53,7 +53,7 @@ void put(std::int32_t index, const std::uint8_t *unit, std::size_t length, bool 
 // the planes, with the pitches of the widest size, take every size.
 void copy_picture(std::int32_t index) {
     constexpr int kWidest = 180, kTallest = 144;
-    static thread_local std::uint8_t planes[kWidest * kTallest * 3 / 2];
+    std::uint8_t planes[kWidest * kTallest * 3 / 2];
     DecoPictureCopy copy{};
     copy.size = sizeof copy;
     copy.planes[0] = planes;
@@ -82,17 +82,6 @@ void run_script(int thread, FuzzInput in) {
             channel.store(Deco_CreatePlayer(size.width, size.height, rate, slots, delay));
             break;
         }
-        case 1:
-            copy_picture(channel.load());
-            break;
-        case 2: {
-            const std::int32_t on = in.u8() & 1;
-            Deco_SetChannelOption(channel.load(), DECO_OPTION_WAIT_FOR_INTRA, on);
-            break;
-        }
-        case 3:
-            Deco_ReportLoss(channel.load());
-            break;
         case 6: {
             const Size size = kSizes[in.u8() % kSizeCount];
             if (own) Deco_ChangeVideoParam(channel.load(), size.width, size.height);
@@ -127,6 +116,18 @@ void run_script(int thread, FuzzInput in) {
         case 14:
             fuzz_pacing_step();
             break;
+        case 15: {
+            // The extension calls, behind a byte of their own.
+            const std::uint8_t call = in.u8();
+            if (call % 3 == 0) {
+                copy_picture(channel.load());
+            } else if (call % 3 == 1) {
+                Deco_SetChannelOption(channel.load(), DECO_OPTION_WAIT_FOR_INTRA, call >> 7);
+            } else {
+                Deco_ReportLoss(channel.load());
+            }
+            break;
+        }
         default: {
             std::size_t got = 0;
             const std::uint8_t *unit = in.bytes(in.u16() % 8192, &got);

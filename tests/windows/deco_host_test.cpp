@@ -4,7 +4,7 @@
 //
 //   deco_host_test LIBRARY [STREAM.dstream ...]
 //
-// It checks the record's byte layout (32-bit builds), the picture ring and
+// It checks the record's byte layout, the picture ring and
 // audio calls and that Deco_Clear leaves no thread behind, then decodes each
 // stream file and prints one digest line per unit on standard output, so that
 // two builds of the library can be compared. Failed checks go to standard
@@ -168,7 +168,10 @@ std::uint64_t fnv1a(const void *data, std::size_t bytes, std::uint64_t hash = 0x
     return hash;
 }
 
-// The record as raw bytes at the published 32-bit offsets.
+// The record as raw bytes at its published offsets: the 32-bit layout on a
+// 32-bit build, the 64-bit one (pointers 8 bytes) on a 64-bit build.
+std::size_t at(std::size_t offset32, std::size_t offset64) { return sizeof(void *) == 4 ? offset32 : offset64; }
+
 std::int32_t raw_int(const DecoPlayer *record, std::size_t offset) {
     std::int32_t value;
     std::memcpy(&value, reinterpret_cast<const std::uint8_t *>(record) + offset, sizeof value);
@@ -176,7 +179,7 @@ std::int32_t raw_int(const DecoPlayer *record, std::size_t offset) {
 }
 
 std::uintptr_t raw_pointer(const DecoPlayer *record, std::size_t offset) {
-    std::uint32_t value;
+    std::uintptr_t value;
     std::memcpy(&value, reinterpret_cast<const std::uint8_t *>(record) + offset, sizeof value);
     return value;
 }
@@ -191,21 +194,20 @@ const char *raw_text(const DecoPlayer *record, std::size_t offset) {
 
 std::uintptr_t address(const void *p) { return reinterpret_cast<std::uintptr_t>(p); }
 
-constexpr std::size_t kRecordBytes32 = 291736;
+constexpr std::size_t kRecordBytes = sizeof(void *) == 4 ? 291736 : 291824;
 constexpr std::size_t kPcmAreaBytes = 30 * 640;
 
 void check_fresh_record(const Api &api) {
     const DecoPlayer *record = api.getParam(63);
     CHECK(record != nullptr, "Deco_GetParam(63) is null after Deco_Init");
     if (!record) return;
-    const std::size_t bytes = sizeof(void *) == 4 ? kRecordBytes32 : sizeof(DecoPlayer);
     CHECK(raw_int(record, 0) == -1, "fresh record: slot %d, not -1", raw_int(record, 0));
     std::size_t nonZero = 0;
-    for (std::size_t i = 4; i < bytes; ++i) nonZero += raw_byte(record, i) != 0;
+    for (std::size_t i = 4; i < kRecordBytes; ++i) nonZero += raw_byte(record, i) != 0;
     CHECK(nonZero == 0, "fresh record: %zu bytes after the slot are not 0", nonZero);
 }
 
-// Every field at its 32-bit offset, after a unit with known header values,
+// Every field at its offset, after a unit with known header values,
 // PCM audio, an overlay block and a second text.
 void check_layout(const Api &api) {
     const int index = api.createPlayer(704, 576, 25, 50, 10);
@@ -214,37 +216,47 @@ void check_layout(const Api &api) {
     const DecoPlayer *record = api.getParam(index);
     const auto base = address(record);
 
-    struct Expected { std::size_t offset; std::int32_t value; const char *field; };
+    struct Expected {
+        std::size_t offset32, offset64;
+        std::int32_t value;
+        const char *field;
+        std::size_t offset() const { return at(offset32, offset64); }
+    };
     const Expected created[] = {
-        {0, index, "slot"},       {4, 0, "busy"},          {8, 704, "width"},
-        {12, 576, "height"},      {16, 44, "mbCols"},      {20, 36, "mbRows"},
-        {24, 352, "chromaWidth"}, {28, 288, "chromaHeight"}, {32, 6, "blocksPerMb"},
-        {68, 25, "frameRate"},    {180, 1, "dateChanged"}, {184, 1, "titleChanged"},
-        {192, 0, "cursor.length"}, {290840, 0, "writeOffset"}, {290844, 0, "unitStart"},
-        {291424, 0, "audioPlaying"}, {291428, 50, "bufNum"}, {291432, 0, "ringWrite"},
-        {291436, 0, "ringRead"},  {291440, 0, "ringBacklog"}, {291444, 10, "delayNum"},
-        {291448, 1, "refilling"}, {291732, 0, "audioKind"},
+        {0, 0, index, "slot"},       {4, 4, 0, "busy"},          {8, 8, 704, "width"},
+        {12, 12, 576, "height"},      {16, 16, 44, "mbCols"},      {20, 20, 36, "mbRows"},
+        {24, 24, 352, "chromaWidth"}, {28, 28, 288, "chromaHeight"}, {32, 32, 6, "blocksPerMb"},
+        {68, 68, 25, "frameRate"},    {180, 180, 1, "dateChanged"}, {184, 184, 1, "titleChanged"},
+        {192, 200, 0, "cursor.length"}, {290840, 290864, 0, "writeOffset"}, {290844, 290868, 0, "unitStart"},
+        {291424, 291496, 0, "audioPlaying"}, {291428, 291500, 50, "bufNum"}, {291432, 291504, 0, "ringWrite"},
+        {291436, 291508, 0, "ringRead"},  {291440, 291512, 0, "ringBacklog"}, {291444, 291516, 10, "delayNum"},
+        {291448, 291520, 1, "refilling"}, {291732, 291816, 0, "audioKind"},
     };
     for (const Expected &e : created) {
-        CHECK(raw_int(record, e.offset) == e.value, "created record: %s at byte %zu is %d, not %d",
-              e.field, e.offset, raw_int(record, e.offset), e.value);
+        CHECK(raw_int(record, e.offset()) == e.value, "created record: %s at byte %zu is %d, not %d",
+              e.field, e.offset(), raw_int(record, e.offset()), e.value);
     }
-    CHECK(raw_pointer(record, 1736) == base + 188, "cursorRef at 1736 does not point at byte 188");
-    CHECK(raw_pointer(record, 1744) != 0 && raw_pointer(record, 1740) == raw_pointer(record, 1744) + 384,
-          "maskTable at 1740 is not maskBlock (1744) + 384");
+    CHECK(raw_pointer(record, at(1736, 1744)) == base + at(188, 192), "cursorRef does not point at the cursor");
+    const std::uintptr_t maskTable = raw_pointer(record, at(1740, 1752));
+    const std::uintptr_t maskBlock = raw_pointer(record, at(1744, 1760));
+    CHECK(maskBlock != 0 && maskTable == maskBlock + 384, "maskTable is not maskBlock + 384");
     std::uint8_t *area = nullptr;
     CHECK(api.getUnuseBuffer(index, &area) == 0, "Deco_GetUnuseBuffer does not return offset 0");
-    CHECK(area && raw_pointer(record, 290836) == address(area), "inputBuffer at 290836 is not the unused area");
-    CHECK(raw_pointer(record, 188) == address(area), "cursor.data at 188 is not the input buffer");
-    const std::uintptr_t y = raw_pointer(record, 290848);
+    CHECK(area && raw_pointer(record, at(290836, 290856)) == address(area),
+          "inputBuffer is not the unused area");
+    CHECK(raw_pointer(record, at(188, 192)) == address(area), "cursor.data is not the input buffer");
+    // currentStore's four pointers: y, u, v, pcm.
+    const std::size_t store = at(290848, 290872), pointer = sizeof(void *);
+    const std::uintptr_t y = raw_pointer(record, store);
     const std::uintptr_t pixels = 704 * 576;
-    CHECK(y != 0 && raw_pointer(record, 290852) == y + pixels && raw_pointer(record, 290856) == y + pixels * 5 / 4 &&
-              raw_pointer(record, 290860) == y + pixels * 3 / 2,
-          "currentStore at 290848: u, v, pcm are not at y + W*H, + W*H/4, + W*H/4");
-    CHECK(raw_pointer(record, 290864) != 0 && raw_pointer(record, 290864) != y,
-          "referenceStore at 290864 is not a second block");
-    CHECK(raw_pointer(record, 291452) != 0, "ringMemory at 291452 is null");
-    CHECK(raw_pointer(record, 291728) != 0, "adpcmFrames at 291728 is null");
+    CHECK(y != 0 && raw_pointer(record, store + pointer) == y + pixels &&
+              raw_pointer(record, store + 2 * pointer) == y + pixels * 5 / 4 &&
+              raw_pointer(record, store + 3 * pointer) == y + pixels * 3 / 2,
+          "currentStore: u, v, pcm are not at y + W*H, + W*H/4, + W*H/4");
+    CHECK(raw_pointer(record, at(290864, 290904)) != 0 && raw_pointer(record, at(290864, 290904)) != y,
+          "referenceStore is not a second block");
+    CHECK(raw_pointer(record, at(291452, 291528)) != 0, "ringMemory is null");
+    CHECK(raw_pointer(record, at(291728, 291808)) != 0, "adpcmFrames is null");
 
     UnitPlan plan;
     plan.width = 704;
@@ -267,41 +279,42 @@ void check_layout(const Api &api) {
 
     const std::int32_t nextOffset = std::int32_t((unit.size() + 8) & ~std::size_t(7));
     const Expected decoded[] = {
-        {36, 1, "optionFlags[0]"}, {40, 0, "optionFlags[1]"}, {44, 1, "optionFlags[2]"},
-        {48, 0, "optionFlags[3]"}, {52, 0, "pictureType"},    {60, 13, "quantiser"},
-        {64, 1, "weightMode"},     {72, 2007, "osdYear"},     {76, 3, "osdMonth"},
-        {80, 14, "osdDay"},        {84, 9, "osdHour"},        {88, 30, "osdMinute"},
-        {92, 5, "osdSecond"},      {164, 384, "dateX"},       {168, 72, "dateY"},
-        {172, 608, "titleX"},      {176, 144, "titleY"},      {290828, 0x2ABCDE, "headerValue22"},
-        {290832, 0xBEEF, "headerValue16"}, {290840, nextOffset, "writeOffset"},
-        {290844, nextOffset, "unitStart"}, {290896, 5, "audioFrameCount"},
-        {291456, 100, "textX"},    {291460, 50, "textY"},     {291732, 0, "audioKind"},
+        {36, 36, 1, "optionFlags[0]"}, {40, 40, 0, "optionFlags[1]"}, {44, 44, 1, "optionFlags[2]"},
+        {48, 48, 0, "optionFlags[3]"}, {52, 52, 0, "pictureType"},    {60, 60, 13, "quantiser"},
+        {64, 64, 1, "weightMode"},     {72, 72, 2007, "osdYear"},     {76, 76, 3, "osdMonth"},
+        {80, 80, 14, "osdDay"},        {84, 84, 9, "osdHour"},        {88, 88, 30, "osdMinute"},
+        {92, 92, 5, "osdSecond"},      {164, 164, 384, "dateX"},       {168, 168, 72, "dateY"},
+        {172, 172, 608, "titleX"},      {176, 176, 144, "titleY"},      {290828, 290848, 0x2ABCDE, "headerValue22"},
+        {290832, 290852, 0xBEEF, "headerValue16"}, {290840, 290864, nextOffset, "writeOffset"},
+        {290844, 290868, nextOffset, "unitStart"}, {290896, 290968, 5, "audioFrameCount"},
+        {291456, 291536, 100, "textX"},    {291460, 291540, 50, "textY"},     {291732, 291816, 0, "audioKind"},
     };
     for (const Expected &e : decoded) {
-        CHECK(raw_int(record, e.offset) == e.value, "after a unit: %s at byte %zu is %d, not %d", e.field,
-              e.offset, raw_int(record, e.offset), e.value);
+        CHECK(raw_int(record, e.offset()) == e.value, "after a unit: %s at byte %zu is %d, not %d", e.field,
+              e.offset(), raw_int(record, e.offset()), e.value);
     }
-    const struct { std::size_t offset; std::uint8_t value; const char *field; } bytes[] = {
-        {160, 0x80, "dateShown"}, {161, 0x40, "titleShown"}, {162, 0x9A, "layoutByte"}, {163, 0xC6, "flagsByte"},
+    const Expected bytes[] = {
+        {160, 160, 0x80, "dateShown"},  {161, 161, 0x40, "titleShown"},
+        {162, 162, 0x9A, "layoutByte"}, {163, 163, 0xC6, "flagsByte"},
     };
-    for (const auto &e : bytes) {
-        CHECK(raw_byte(record, e.offset) == e.value, "after a unit: %s at byte %zu is 0x%02X, not 0x%02X",
-              e.field, e.offset, raw_byte(record, e.offset), e.value);
+    for (const Expected &e : bytes) {
+        CHECK(raw_byte(record, e.offset()) == e.value, "after a unit: %s at byte %zu is 0x%02X, not 0x%02X",
+              e.field, e.offset(), raw_byte(record, e.offset()), unsigned(e.value));
     }
     CHECK(std::strcmp(raw_text(record, 96), "ABCDE") == 0, "title at byte 96 is not ABCDE");
-    CHECK(std::strcmp(raw_text(record, 291464), "second text") == 0, "text at byte 291464 is not the second text");
+    CHECK(std::strcmp(raw_text(record, at(291464, 291544)), "second text") == 0, "text is not the second text");
 
     // The stores were exchanged: the picture is in what was the reference.
     std::uint8_t *last = nullptr;
     api.getLastPicture(index, &last);
-    CHECK(last && address(last) == raw_pointer(record, 290848), "Deco_GetLastPicture is not currentStore.y");
-    CHECK(raw_pointer(record, 290880) == raw_pointer(record, 290848), "targetStore at 290880 is not currentStore");
+    CHECK(last && address(last) == raw_pointer(record, store), "Deco_GetLastPicture is not currentStore.y");
+    CHECK(raw_pointer(record, at(290880, 290936)) == raw_pointer(record, store), "targetStore is not currentStore");
     if (last) {
         CHECK(last[0] >= 15 && last[0] <= 17, "first pixel %d, not the first block's DC 16", last[0]);
     }
     // The first PCM sample as the trailer carried it, low byte first.
-    const auto *pcm = reinterpret_cast<const std::uint8_t *>(raw_pointer(record, 290860));
-    CHECK(pcm && pcm[0] == 0 && pcm[2] == std::uint8_t(97 * 13), "the PCM area at 290860 does not hold the frames");
+    const auto *pcm = reinterpret_cast<const std::uint8_t *>(raw_pointer(record, store + 3 * pointer));
+    CHECK(pcm && pcm[0] == 0 && pcm[2] == std::uint8_t(97 * 13), "the PCM area does not hold the frames");
     api.deletePlayer(index);
     CHECK(raw_int(record, 0) == -1, "slot at byte 0 is not -1 after Deco_DeletePlayer");
 }
@@ -537,7 +550,7 @@ int main(int argc, char **argv) {
     CHECK(api.init() == 0, "Deco_Init after Deco_Clear failed");
     check_fresh_record(api);
     for (int i = 2; i < argc; ++i) digest_stream(api, argv[i]);
-    if (sizeof(void *) == 4) check_layout(api);
+    check_layout(api);
     check_ring_and_audio(api);
     check_extension_calls(api);
     api.clear();

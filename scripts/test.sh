@@ -3,8 +3,9 @@
 # Release 32-bit and Debug with AddressSanitizer and UndefinedBehaviorSanitizer;
 # then the tests where threads meet under ThreadSanitizer (clang), the
 # installed library with the example hosts and the Python binding, the
-# Windows DLL under Wine, the aarch64 build under qemu-user, a Valgrind run of
-# the sample decode, and the fuzz gate (corpus replay and fixed-seed runs).
+# Debian packages, the Windows DLLs (32-bit and 64-bit) under Wine, the
+# aarch64 build under qemu-user, a Valgrind run of the sample decode, and the
+# fuzz gate (corpus replay and fixed-seed runs).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -36,6 +37,8 @@ run_config tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_CO
 only=""
 echo "== host side =="
 bash scripts/test-host-side.sh
+echo "== packages =="
+bash scripts/test-packages.sh
 echo "== windows =="
 bash scripts/test-windows.sh
 echo "== aarch64 =="

@@ -69,7 +69,7 @@ struct KernelCase {
 
 std::vector<KernelCase> kernels() {
     std::vector<KernelCase> list = {{"C", deco::adpcm_frame_c}};
-    if (const AdpcmFrameFn simd = deco::adpcm_frame_simd(check_cpu_features())) list.push_back({"SIMD", simd});
+    if (const AdpcmFrameFn simd = deco::adpcm_frame_simd(deco_test::simd_flags())) list.push_back({"SIMD", simd});
     return list;
 }
 
@@ -108,7 +108,7 @@ TEST(AdpcmKernels, MatchTheEarlierArithmeticSampleBySample) {
 // Checkasm style: from many states reached on the way, one frame of each
 // source through both kernels.
 TEST(AdpcmKernels, SimdMatchesTheReferenceFromRandomStates) {
-    const AdpcmFrameFn simd = deco::adpcm_frame_simd(check_cpu_features());
+    const AdpcmFrameFn simd = deco::adpcm_frame_simd(deco_test::simd_flags());
     if (!simd) GTEST_SKIP() << "no SIMD ADPCM kernel on this processor";
     std::mt19937 random(8000);
     for (int trial = 0; trial < 400; ++trial) {
@@ -133,7 +133,7 @@ TEST(AdpcmKernels, TableFollowsTheCpuMask) {
     deco::set_cpu_mask(0);
     EXPECT_EQ(deco::g_library.kernels.adpcmFrame, deco::adpcm_frame_c);
     deco::set_cpu_mask(-1);
-    const AdpcmFrameFn simd = deco::adpcm_frame_simd(check_cpu_features());
+    const AdpcmFrameFn simd = deco::adpcm_frame_simd(deco_test::simd_flags());
     EXPECT_EQ(deco::g_library.kernels.adpcmFrame, simd ? simd : deco::adpcm_frame_c);
     deco::set_cpu_mask(deco_test::cpu_mask());
 }

@@ -91,10 +91,25 @@ TEST(CpuFeatures, FlagsFromMadeUpProcessors) {
     return !vendor.empty() && haveFlags;
 }
 
+// NEON from HWCAP_ASIMD (bit 1) alone, whatever the other bits say.
+TEST(CpuFeatures, NeonFromTheHardwareCapabilities) {
+    const struct {
+        std::uint64_t hwcap;
+        int flag;
+    } cases[] = {{0, 0}, {1u << 1, deco::kCpuNeon}, {~std::uint64_t(1u << 1), 0}, {~std::uint64_t(0), deco::kCpuNeon}};
+    for (const auto &c : cases) EXPECT_EQ(deco::neon_flag_from_hwcap(c.hwcap), c.flag) << std::hex << c.hwcap;
+}
+
 TEST(CpuFeatures, MatchesWhatTheSystemReports) {
 #if !(defined(__i386__) || defined(__x86_64__))
     EXPECT_EQ(check_cpu_features(), 0);
+#if defined(__aarch64__)
+    // Every 64-bit Arm processor Linux runs on has Advanced SIMD.
+    EXPECT_EQ(deco::probe_cpu_flags(), deco::kCpuNeon);
+#endif
 #else
+    // Linux's HWCAP on x86 has bit 1 set on most processors (VME): never NEON.
+    EXPECT_EQ(deco::probe_cpu_flags() & deco::kCpuNeon, 0);
     std::string vendor;
     std::set<std::string> flags;
     if (!read_cpuinfo(vendor, flags)) GTEST_SKIP() << "no /proc/cpuinfo";

@@ -131,7 +131,7 @@ TEST_F(KernelPaths, SimdMatchesReferenceOnRandomBlocks) {
     std::mt19937 rng(1234);
     int checked = 0;
     for (int k = 0; k < deco::kMcKernelCount; ++k) {
-        const McKernelFn simd = deco::mc_kernel_simd(k, check_cpu_features());
+        const McKernelFn simd = deco::mc_kernel_simd(k, deco_test::simd_flags());
         if (!simd) continue;
         ++checked;
         const int width = kShapes[k].width;
@@ -158,7 +158,7 @@ TEST_F(KernelPaths, ChromaPairIsTheNarrowKernelOnEachPlane) {
         const int k = 2 * f + 1;
         std::vector<std::pair<const char *, deco::McChromaFn>> paths = {
             {"reference", deco::mc_chroma_c(f)}, {"table", deco::g_library.kernels.mcChroma[f]}};
-        if (const deco::McChromaFn simd = deco::mc_chroma_simd(f, check_cpu_features())) paths.push_back({"simd", simd});
+        if (const deco::McChromaFn simd = deco::mc_chroma_simd(f, deco_test::simd_flags())) paths.push_back({"simd", simd});
         for (int trial = 0; trial < 200; ++trial) {
             const std::int32_t stride = random_stride(rng, 8);
             const Call u = make_call(rng, k, 8, stride, stride), v = make_call(rng, k, 8, stride, stride);
@@ -208,7 +208,7 @@ TEST_F(KernelPaths, TableFollowsTheReferenceSwitch) {
     std::copy_n(deco::g_library.kernels.mc, deco::kMcKernelCount, fastest);
     for (int k = 0; k < deco::kMcKernelCount; ++k) {
         EXPECT_EQ(forced[k], deco::mc_kernel_c(k)) << deco::kMcKernelNames[k];
-        const McKernelFn simd = deco::mc_kernel_simd(k, check_cpu_features());
+        const McKernelFn simd = deco::mc_kernel_simd(k, deco_test::simd_flags());
         EXPECT_EQ(fastest[k], simd ? simd : deco::mc_kernel_c(k)) << deco::kMcKernelNames[k];
     }
     deco::set_cpu_mask(deco_test::cpu_mask());
@@ -220,7 +220,7 @@ TEST_F(KernelPaths, NoRowsTouchNothing) {
         for (int k = 0; k < deco::kMcKernelCount; ++k) {
             kShapes[k].exported(nullptr, nullptr, 16, 16, n);
             deco::mc_kernel_c(k)(nullptr, nullptr, 16, 16, n);
-            if (const McKernelFn simd = deco::mc_kernel_simd(k, check_cpu_features())) simd(nullptr, nullptr, 16, 16, n);
+            if (const McKernelFn simd = deco::mc_kernel_simd(k, deco_test::simd_flags())) simd(nullptr, nullptr, 16, 16, n);
         }
 }
 
@@ -253,7 +253,7 @@ TEST_F(KernelPaths, HandWorkedAverages) {
         for (int k = 0; k < deco::kMcKernelCount; ++k) {
             if (kShapes[k].horizontal != ac.horizontal || kShapes[k].vertical != ac.vertical) continue;
             std::vector<McKernelFn> paths = {deco::mc_kernel_c(k), kShapes[k].exported};
-            if (const McKernelFn simd = deco::mc_kernel_simd(k, check_cpu_features())) paths.push_back(simd);
+            if (const McKernelFn simd = deco::mc_kernel_simd(k, deco_test::simd_flags())) paths.push_back(simd);
             for (McKernelFn fn : paths) {
                 std::uint8_t dst[kRows * kStride] = {};
                 fn(src, dst, kStride, kStride, kRows);

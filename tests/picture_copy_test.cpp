@@ -18,7 +18,7 @@
 namespace {
 
 TEST(PictureCopy, StreamingCopyIsMemcpy) {
-    const deco::PictureCopyFn simd = deco::picture_copy_simd(check_cpu_features());
+    const deco::PictureCopyFn simd = deco::picture_copy_simd(deco_test::simd_flags());
     if (!simd) GTEST_SKIP() << "no SIMD copy on this processor";
     std::mt19937 rng(5);
     std::vector<std::size_t> lengths = {0, 1, 15, 16, 17, 63, 64, 65, 127, 128, 129, 200, 704 * 576 * 3 / 2};
@@ -44,7 +44,7 @@ TEST(PictureCopy, TableFollowsTheCpuMask) {
     deco::set_cpu_mask(0);
     EXPECT_EQ(deco::g_library.kernels.pictureCopy, deco::picture_copy_c);
     deco::set_cpu_mask(-1);
-    const deco::PictureCopyFn simd = deco::picture_copy_simd(check_cpu_features());
+    const deco::PictureCopyFn simd = deco::picture_copy_simd(deco_test::simd_flags());
     EXPECT_EQ(deco::g_library.kernels.pictureCopy, simd ? simd : deco::picture_copy_c);
     deco::set_cpu_mask(deco_test::cpu_mask());
 }

@@ -108,12 +108,16 @@ TEST(IntegerTransform, ShortcutsMatchTheFullComputation) {
     }
 }
 
-// The SIMD versions this processor runs: SSE2 alone and with AVX2.
+// The SIMD versions this processor runs: SSE2 alone and with AVX2, or NEON.
 std::vector<int> simd_flag_sets() {
     const int all = deco::probe_cpu_flags();
     std::vector<int> sets = {all & ~deco::kCpuAvx2};
     if (all & deco::kCpuAvx2) sets.push_back(all);
     return sets;
+}
+
+const char *simd_name(int flags) {
+    return flags & deco::kCpuAvx2 ? "avx2" : (flags & deco::kCpuNeon ? "neon" : "sse2");
 }
 
 void expect_equal_to_plain(deco::ExactIdctFn simd) {
@@ -163,7 +167,7 @@ void expect_equal_to_plain(deco::ExactIdctFn simd) {
 // blocks over the full 16-bit range.
 TEST(IntegerTransform, SimdVersionMatchesThePlainOne) {
     for (const int flags : simd_flag_sets()) {
-        SCOPED_TRACE(flags & deco::kCpuAvx2 ? "avx2" : "sse2");
+        SCOPED_TRACE(simd_name(flags));
         const deco::ExactIdctFn simd = deco::exact_idct_simd(flags);
         if (simd) expect_equal_to_plain(simd);
     }
@@ -252,7 +256,7 @@ TEST_F(ReconstructionTest, FusedOutputMatchesTheReference) {
                                      {"table", deco::g_library.kernels.transformStore, deco::g_library.kernels.transformAdd}};
     for (const int flags : simd_flag_sets()) {
         const deco::BlockOutputPair pair = deco::block_output_simd(flags);
-        if (pair.store) versions.push_back({flags & deco::kCpuAvx2 ? "avx2" : "sse2", pair.store, pair.add});
+        if (pair.store) versions.push_back({simd_name(flags), pair.store, pair.add});
     }
     const deco::BlockOutputPair simd = deco::block_output_simd(deco::probe_cpu_flags());
     std::mt19937 random(7);
@@ -304,7 +308,7 @@ TEST_F(ReconstructionTest, PairOutputMatchesTheReferenceOnEachBlock) {
         {"table", deco::g_library.kernels.transformStorePair, deco::g_library.kernels.transformAddPair}};
     for (const int flags : simd_flag_sets()) {
         const deco::BlockPairOutput pair = deco::block_pair_output_simd(flags);
-        if (pair.store) versions.push_back({flags & deco::kCpuAvx2 ? "avx2" : "sse2", pair.store, pair.add});
+        if (pair.store) versions.push_back({simd_name(flags), pair.store, pair.add});
     }
     std::mt19937 random(11);
     constexpr int kStride = 41;

@@ -23,4 +23,9 @@ std::int16_t adpcm_step_c(int code, AdpcmState *state);
 void adpcm_frame_sse2(AdpcmState *state, const std::uint8_t *codes, std::uint8_t *pcm);
 #endif
 
+#if DECO_ARCH_AARCH64
+// The NEON version of adpcm_frame_c; call only on a processor with NEON.
+void adpcm_frame_neon(AdpcmState *state, const std::uint8_t *codes, std::uint8_t *pcm);
+#endif
+
 }  // namespace deco

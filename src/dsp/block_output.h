@@ -23,8 +23,11 @@ void transform_add_sse2(std::int16_t *block, std::uint8_t *dst, std::int32_t str
 // And with AVX2 (x86-64 only).
 void transform_store_avx2(std::int16_t *block, std::uint8_t *dst, std::int32_t stride);
 void transform_add_avx2(std::int16_t *block, std::uint8_t *dst, std::int32_t stride);
+// And with NEON (64-bit Arm only).
+void transform_store_neon(std::int16_t *block, std::uint8_t *dst, std::int32_t stride);
+void transform_add_neon(std::int16_t *block, std::uint8_t *dst, std::int32_t stride);
 
-// Two blocks: the C reference and the SSE2 version run their one-block
+// Two blocks: the C reference, the SSE2 and the NEON versions run their one-block
 // kernel on each; AVX2 transforms both at once (x86-64 only).
 template <BlockOutputFn kOneBlock>
 void each_of_two(std::int16_t *blockA, std::int16_t *blockB, std::uint8_t *dstA, std::uint8_t *dstB,

@@ -15,6 +15,9 @@ McKernelFn mc_kernel_simd(int i, int cpuFlags) {
 #if DECO_ARCH_X86
     if (cpuFlags & CPU_SSE2) return mc_kernel_sse2(i);
 #endif
+#if DECO_ARCH_AARCH64
+    if (cpuFlags & kCpuNeon) return mc_kernel_neon(i);
+#endif
     (void)i;
     (void)cpuFlags;
     return nullptr;
@@ -23,6 +26,9 @@ McKernelFn mc_kernel_simd(int i, int cpuFlags) {
 McChromaFn mc_chroma_simd(int f, int cpuFlags) {
 #if DECO_ARCH_X86
     if (cpuFlags & CPU_SSE2) return mc_chroma_sse2(f);
+#endif
+#if DECO_ARCH_AARCH64
+    if (cpuFlags & kCpuNeon) return mc_chroma_neon(f);
 #endif
     (void)f;
     (void)cpuFlags;
@@ -36,6 +42,9 @@ ExactIdctFn exact_idct_simd(int cpuFlags) {
 #if DECO_ARCH_X86
     if (cpuFlags & CPU_SSE2) return exact_idct_sse2;
 #endif
+#if DECO_ARCH_AARCH64
+    if (cpuFlags & kCpuNeon) return exact_idct_neon;
+#endif
     (void)cpuFlags;
     return nullptr;
 }
@@ -44,6 +53,9 @@ AdpcmFrameFn adpcm_frame_simd(int cpuFlags) {
 #if DECO_ARCH_X86
     if (cpuFlags & CPU_SSE2) return adpcm_frame_sse2;
 #endif
+#if DECO_ARCH_AARCH64
+    if (cpuFlags & kCpuNeon) return adpcm_frame_neon;
+#endif
     (void)cpuFlags;
     return nullptr;
 }
@@ -51,6 +63,9 @@ AdpcmFrameFn adpcm_frame_simd(int cpuFlags) {
 PictureCopyFn picture_copy_simd(int cpuFlags) {
 #if DECO_ARCH_X86
     if (cpuFlags & CPU_SSE2) return picture_copy_sse2;
+#endif
+#if DECO_ARCH_AARCH64
+    if (cpuFlags & kCpuNeon) return picture_copy_neon;
 #endif
     (void)cpuFlags;
     return nullptr;
@@ -68,6 +83,9 @@ BlockOutputPair block_output_simd(int cpuFlags) {
 #if DECO_ARCH_X86
     if (cpuFlags & CPU_SSE2) return {transform_store_sse2, transform_add_sse2};
 #endif
+#if DECO_ARCH_AARCH64
+    if (cpuFlags & kCpuNeon) return {transform_store_neon, transform_add_neon};
+#endif
     (void)cpuFlags;
     return {nullptr, nullptr};
 }
@@ -78,6 +96,9 @@ BlockPairOutput block_pair_output_simd(int cpuFlags) {
 #endif
 #if DECO_ARCH_X86
     if (cpuFlags & CPU_SSE2) return {each_of_two<transform_store_sse2>, each_of_two<transform_add_sse2>};
+#endif
+#if DECO_ARCH_AARCH64
+    if (cpuFlags & kCpuNeon) return {each_of_two<transform_store_neon>, each_of_two<transform_add_neon>};
 #endif
     (void)cpuFlags;
     return {nullptr, nullptr};

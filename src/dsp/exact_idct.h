@@ -15,5 +15,7 @@ void exact_idct(std::int16_t *block);
 void exact_idct_sse2(std::int16_t *block);
 // And with AVX2 (built on x86-64 only).
 void exact_idct_avx2(std::int16_t *block);
+// And with NEON (built on 64-bit Arm only).
+void exact_idct_neon(std::int16_t *block);
 
 }  // namespace deco

@@ -24,4 +24,11 @@ McKernelFn mc_kernel_sse2(int i);
 McChromaFn mc_chroma_sse2(int f);
 #endif
 
+#if DECO_ARCH_AARCH64
+// The NEON version of kernel i, and the chroma pair as on SSE2 (U in the
+// low half of a register, V in the high); call only on a processor with NEON.
+McKernelFn mc_kernel_neon(int i);
+McChromaFn mc_chroma_neon(int f);
+#endif
+
 }  // namespace deco

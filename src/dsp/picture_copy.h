@@ -21,4 +21,10 @@ void picture_copy_c(std::uint8_t *dst, const std::uint8_t *src, std::size_t byte
 void picture_copy_sse2(std::uint8_t *dst, const std::uint8_t *src, std::size_t bytes);
 #endif
 
+#if DECO_ARCH_AARCH64
+// The same on 64-bit Arm, with non-temporal pair stores (STNP) and a fence
+// after them. Call only on a processor with NEON.
+void picture_copy_neon(std::uint8_t *dst, const std::uint8_t *src, std::size_t bytes);
+#endif
+
 }  // namespace deco

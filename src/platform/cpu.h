@@ -1,4 +1,5 @@
-// Access to the processor's CPUID instruction, for the feature probe.
+// What the feature probe reads: the processor's CPUID instruction on x86,
+// the auxiliary vector's hardware capabilities elsewhere.
 #pragma once
 #include <cstdint>
 
@@ -18,5 +19,9 @@ CpuidResult cpuid_query(std::uint32_t leaf);
 // XCR0, the register state the operating system saves. Only after CPUID
 // reported OSXSAVE.
 std::uint64_t read_xcr0();
+
+// The system's AT_HWCAP word (getauxval) on Linux; 0 on x86 and on systems
+// without an auxiliary vector.
+std::uint64_t read_hwcap();
 
 }  // namespace deco

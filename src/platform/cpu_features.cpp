@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "deco/deco.h"
+#include "platform/arch.h"
 
 namespace deco {
 
@@ -49,9 +50,15 @@ int avx2_flag_from_cpuid(bool cpuidSupported, CpuidQueryFn query, std::uint64_t 
     return bit(query(7).ebx, 5) ? kCpuAvx2 : 0;
 }
 
+int neon_flag_from_hwcap(std::uint64_t hwcap) {
+    // HWCAP_ASIMD, bit 1 of AT_HWCAP on arm64 Linux.
+    return (hwcap >> 1) & 1u ? kCpuNeon : 0;
+}
+
 int probe_cpu_flags() {
+    const int neon = DECO_ARCH_AARCH64 ? neon_flag_from_hwcap(read_hwcap()) : 0;
     return cpu_features_from_cpuid(cpuid_supported(), cpuid_query) |
-           avx2_flag_from_cpuid(cpuid_supported(), cpuid_query, read_xcr0);
+           avx2_flag_from_cpuid(cpuid_supported(), cpuid_query, read_xcr0) | neon;
 }
 
 }  // namespace deco

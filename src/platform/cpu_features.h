@@ -1,4 +1,5 @@
-// The one processor feature probe: CPUID read into the CPU_* flags.
+// The one processor feature probe: CPUID read into the CPU_* flags on x86,
+// the auxiliary vector's HWCAP into kCpuNeon on 64-bit Arm.
 #pragma once
 #include <cstdint>
 
@@ -20,7 +21,14 @@ constexpr int kCpuAvx2 = 0x10000;
 // kCpuAvx2 or 0 from what CPUID and XCR0 report.
 int avx2_flag_from_cpuid(bool cpuidSupported, CpuidQueryFn query, std::uint64_t (*xcr0)());
 
-// The CPU_* flags of the processor this runs on, with kCpuAvx2.
+// Not a CPU_* flag either: the processor has Advanced SIMD (NEON) on 64-bit
+// Arm, by HWCAP_ASIMD. Only the dispatch reads it.
+constexpr int kCpuNeon = 0x20000;
+
+// kCpuNeon or 0 from the AT_HWCAP word of 64-bit Arm Linux.
+int neon_flag_from_hwcap(std::uint64_t hwcap);
+
+// The CPU_* flags of the processor this runs on, with kCpuAvx2 or kCpuNeon.
 int probe_cpu_flags();
 
 }  // namespace deco

@@ -71,4 +71,7 @@ std::uint64_t read_xcr0() {
 #endif
 }
 
+// CPUID tells everything here; Linux's AT_HWCAP on x86 is only CPUID's leaf 1.
+std::uint64_t read_hwcap() { return 0; }
+
 }  // namespace deco

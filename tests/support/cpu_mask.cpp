@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/cpu_features.h"
+
 namespace deco_test {
 
 int cpu_mask() {
@@ -11,5 +13,7 @@ int cpu_mask() {
     }();
     return mask;
 }
+
+int simd_flags() { return deco::probe_cpu_flags() & ~deco::kCpuAvx2; }
 
 }  // namespace deco_test

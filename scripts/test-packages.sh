@@ -30,9 +30,15 @@ for package in libdeco0 libdeco-dev deco-tools; do
   echo "-- $(basename "$deb"): $(dpkg-deb -f "$deb" Depends)"
   dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print "   " $6 ($7 ? " " $7 " " $8 : "")}'
 done
-dpkg-deb -f "${debs[1]}" Depends | grep -q "libdeco0 (= $version)" || { echo "libdeco-dev does not depend on libdeco0" >&2; exit 1; }
-dpkg-deb -f "${debs[2]}" Depends | grep -q "libdeco0 (= $version)" || { echo "deco-tools does not depend on libdeco0" >&2; exit 1; }
-dpkg-deb -f "${debs[0]}" Depends | grep -q "libc6" || { echo "libdeco0 has no dependencies from dpkg-shlibdeps" >&2; exit 1; }
+# What a package must depend on: libdeco0 of the same version, or (from
+# dpkg-shlibdeps) the C library.
+expect_depends() {
+  local deb=$1 wanted=$2
+  dpkg-deb -f "$deb" Depends | grep -qF "$wanted" || { echo "$(basename "$deb") does not depend on $wanted" >&2; exit 1; }
+}
+expect_depends "${debs[0]}" "libc6 ("
+expect_depends "${debs[1]}" "libdeco0 (= $version)"
+expect_depends "${debs[2]}" "libdeco0 (= $version)"
 
 echo "== packages: dependencies =="
 # A dry run: apt resolves every dependency from the machine's package sources.

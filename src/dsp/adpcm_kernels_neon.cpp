@@ -62,8 +62,8 @@ void adpcm_frame_neon(AdpcmState *state, const std::uint8_t *codes, std::uint8_t
                                       vsubq_s16(veorq_s16(bStep, signs), signs));
         coef = vandq_s16(b, vdupq_n_s16(std::int16_t(keep)));
         coef = vsetq_lane_s16(s.a[1], vsetq_lane_s16(s.a[0], coef, 6), 7);
-        history = vextq_s16(vdupq_n_s16(0), history, 7);
-        history = vsetq_lane_s16(std::int16_t(float_sr(r.sr)), vsetq_lane_s16(std::int16_t(float_dq(r.dq)), history, 0), 6);
+        history = vsetq_lane_s16(std::int16_t(float_dq(r.dq)), vextq_s16(vdupq_n_s16(0), history, 7), 0);
+        history = vsetq_lane_s16(std::int16_t(float_sr(r.sr)), history, 6);
         pcm[2 * n] = static_cast<std::uint8_t>(r.sample & 0xFF);
         pcm[2 * n + 1] = static_cast<std::uint8_t>((r.sample >> 8) & 0xFF);
     }

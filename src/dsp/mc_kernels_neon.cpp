@@ -102,8 +102,10 @@ inline Wide::Sums pair_sums_uv(const std::uint8_t *u, const std::uint8_t *v) {
 
 void chroma_copy_neon(const std::uint8_t *srcU, const std::uint8_t *srcV, std::uint8_t *dstU, std::uint8_t *dstV,
                       std::int32_t stride) {
-    for (std::int32_t r = 0; r < 8; ++r)
-        store_uv(row_at(dstU, stride, r), row_at(dstV, stride, r), load_uv(row_at(srcU, stride, r), row_at(srcV, stride, r)));
+    for (std::int32_t r = 0; r < 8; ++r) {
+        const uint8x16_t uv = load_uv(row_at(srcU, stride, r), row_at(srcV, stride, r));
+        store_uv(row_at(dstU, stride, r), row_at(dstV, stride, r), uv);
+    }
 }
 
 void chroma_h_neon(const std::uint8_t *srcU, const std::uint8_t *srcV, std::uint8_t *dstU, std::uint8_t *dstV,

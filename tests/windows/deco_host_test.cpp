@@ -454,6 +454,74 @@ void check_extension_calls(const Api &api) {
     api.deletePlayer(index);
 }
 
+// Waiting for an intra picture after a reported loss, and the picture copy
+// into the host's planes, which must equal the picture Deco_GetPicture
+// hands out for the same units and leave the bytes past each row alone.
+void check_intra_wait_and_copy(const Api &api) {
+    const int copied = api.createPlayer(176, 144, 25, 4, 1);
+    const int handed = api.createPlayer(176, 144, 25, 4, 1);
+    CHECK(copied >= 0 && handed >= 0, "Deco_CreatePlayer(176, 144, 25, 4, 1) failed");
+    if (copied < 0 || handed < 0) return;
+    std::int32_t value = -1;
+    CHECK(api.setChannelOption(copied, DECO_OPTION_WAIT_FOR_INTRA, 1) == 0 &&
+              api.getChannelOption(copied, DECO_OPTION_WAIT_FOR_INTRA, &value) == 0 && value == 1,
+          "DECO_OPTION_WAIT_FOR_INTRA does not read back as 1 (%d)", value);
+    CHECK(api.setChannelOption(copied, DECO_OPTION_WAIT_FOR_INTRA, 2) == -1, "the option takes the value 2");
+    CHECK(api.reportLoss(copied) == 0 && api.reportLoss(64) == -1, "Deco_ReportLoss does not return 0, -1");
+
+    UnitPlan plan;
+    plan.header.inter = 1;
+    const std::vector<std::uint8_t> inter = make_unit(plan);
+    api.putStreamData(copied, inter.data(), std::int32_t(inter.size()));
+    DecoChannelStats stats;
+    std::memset(&stats, 0, sizeof stats);
+    stats.size = sizeof stats;
+    CHECK(api.getChannelStats(copied, &stats) == 0 && stats.unitsReportedLost == 1 && stats.waitingForIntra == 1 &&
+              stats.picturesHeldForIntra == 1,
+          "after a loss and an inter picture: lost %llu, waiting %llu, held %llu",
+          (unsigned long long)stats.unitsReportedLost, (unsigned long long)stats.waitingForIntra,
+          (unsigned long long)stats.picturesHeldForIntra);
+
+    constexpr int kPitches[3] = {181, 91, 95};
+    std::vector<std::uint8_t> planes[3];
+    DecoPictureCopy copy;
+    std::memset(&copy, 0, sizeof copy);
+    copy.size = sizeof copy;
+    for (int p = 0; p < 3; ++p) {
+        planes[p].assign(std::size_t(kPitches[p]) * (p ? 72 : 144), 0xEE);
+        copy.planes[p] = planes[p].data();
+        copy.pitches[p] = kPitches[p];
+    }
+    CHECK(api.copyPicture(copied, &copy) == 0, "Deco_CopyPicture copies while the channel waits");
+    plan.header.inter = 0;
+    std::uint8_t *shown = nullptr;
+    int status = 0;
+    for (int unit = 0; unit < 2; ++unit) {
+        plan.seed = 30 + unit;
+        const std::vector<std::uint8_t> intra = make_unit(plan);
+        api.putStreamData(copied, intra.data(), std::int32_t(intra.size()));
+        api.putStreamData(handed, intra.data(), std::int32_t(intra.size()));
+        status = api.copyPicture(copied, &copy);
+        api.getPicture(handed, &shown);
+    }
+    CHECK(status == 1 && shown && copy.width == 176 && copy.height == 144,
+          "Deco_CopyPicture after two intra pictures: %d, %d x %d", status, copy.width, copy.height);
+    const std::uint8_t *source[3] = {shown, shown + 176 * 144, shown + 176 * 144 * 5 / 4};
+    for (int p = 0; shown && p < 3; ++p) {
+        const int width = p ? 88 : 176, rows = p ? 72 : 144;
+        for (int r = 0; r < rows; ++r) {
+            const std::uint8_t *row = planes[p].data() + std::size_t(r) * kPitches[p];
+            CHECK(std::memcmp(row, source[p] + std::size_t(r) * width, std::size_t(width)) == 0 &&
+                      row[width] == 0xEE && row[kPitches[p] - 1] == 0xEE,
+                  "Deco_CopyPicture: plane %d row %d is not the picture handed out, or bytes past it changed", p, r);
+        }
+    }
+    copy.planes[1] = nullptr;
+    CHECK(api.copyPicture(copied, &copy) == -1, "Deco_CopyPicture takes a null plane");
+    api.deletePlayer(handed);
+    api.deletePlayer(copied);
+}
+
 bool read_file(const char *path, std::vector<std::uint8_t> &bytes) {
     std::FILE *file = std::fopen(path, "rb");
     if (!file) return false;
@@ -553,6 +621,7 @@ int main(int argc, char **argv) {
     check_layout(api);
     check_ring_and_audio(api);
     check_extension_calls(api);
+    check_intra_wait_and_copy(api);
     api.clear();
     const int threadsAfter = settled_thread_count();
     CHECK(threadsAfter == threadsBefore, "%d threads after Deco_Clear, %d before Deco_Init", threadsAfter,

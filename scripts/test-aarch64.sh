@@ -31,8 +31,11 @@ fi
 streams="$arm/digest-streams"
 rm -rf "$streams" && mkdir -p "$streams"
 "$x86/bin/make_test_streams" "$streams"
-"$x86/bin/deco_host_test" "$x86/lib/libdeco.so" "$streams"/*.dstream >"$arm/digests-x86_64.txt"
-"${emulate[@]}" "$arm/bin/deco_host_test" "$arm/lib/libdeco.so" "$streams"/*.dstream >"$arm/digests-aarch64.txt"
+# The sample too: ffmpeg's inter pictures with half-pixel vectors, and ADPCM.
+"$x86/bin/deco_host_test" "$x86/lib/libdeco.so" "$streams"/*.dstream samples/deco-sample.dstream \
+  >"$arm/digests-x86_64.txt"
+"${emulate[@]}" "$arm/bin/deco_host_test" "$arm/lib/libdeco.so" "$streams"/*.dstream samples/deco-sample.dstream \
+  >"$arm/digests-aarch64.txt"
 if ! diff -u "$arm/digests-x86_64.txt" "$arm/digests-aarch64.txt"; then
   echo "the aarch64 build decodes the test streams differently from x86-64" >&2
   exit 1

@@ -65,6 +65,8 @@ linux_build "$out/linux32" -DCMAKE_C_FLAGS=-m32 -DCMAKE_CXX_FLAGS=-m32 -DCMAKE_D
 streams="$out/streams"
 rm -rf "$streams" && mkdir -p "$streams"
 "$out/linux64/bin/make_test_streams" "$streams"
+# And the sample: ffmpeg's inter pictures with half-pixel vectors, and ADPCM.
+cp samples/deco-sample.dstream "$streams/"
 stream_files=()
 for file in "$streams"/*.dstream; do stream_files+=("../../streams/$(basename "$file")"); done
 

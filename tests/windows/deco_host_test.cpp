@@ -454,9 +454,10 @@ void check_extension_calls(const Api &api) {
     api.deletePlayer(index);
 }
 
-// Waiting for an intra picture after a reported loss, and the picture copy
-// into the host's planes, which must equal the picture Deco_GetPicture
-// hands out for the same units and leave the bytes past each row alone.
+// Beyond the calls' answers above: an inter picture held while the channel
+// waits, and the picture copy at pitches wider than the rows, which must
+// equal the picture Deco_GetPicture hands out for the same units on a twin
+// channel and leave the bytes past each row alone.
 void check_intra_wait_and_copy(const Api &api) {
     const int copied = api.createPlayer(176, 144, 25, 4, 1);
     const int handed = api.createPlayer(176, 144, 25, 4, 1);

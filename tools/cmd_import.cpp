@@ -7,6 +7,7 @@
 #include "format/unit_format.h"
 #include "g721.h"
 #include "h263_stream.h"
+#include "number_parsing.h"
 #include "output_file.h"
 #include "picture_limits.h"
 #include "stream_check.h"
@@ -28,16 +29,6 @@ int runtime_error(const std::string &file, const std::string &message) {
     return 1;
 }
 
-bool parse_date(const std::string &text, OverlayDate &d) {
-    char tail;
-    if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d%c", &d.year, &d.month, &d.day, &d.hour, &d.minute,
-                    &d.second, &tail) != 6) {
-        return false;
-    }
-    return d.year >= 2000 && d.year <= 2255 && d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31 &&
-           d.hour >= 0 && d.hour <= 23 && d.minute >= 0 && d.minute <= 59 && d.second >= 0 && d.second <= 59;
-}
-
 void warn(const std::string &file, const std::string &message) {
     std::fprintf(stderr, "deco import: %s: warning: %s\n", file.c_str(), message.c_str());
 }
@@ -52,14 +43,24 @@ int run_import(const ImportOptions &o) {
     UnitOverlay overlay;
     OverlayDate start;
     if (!o.date.empty()) {
-        if (!parse_date(o.date, start)) return usage_error("--date '" + o.date + "' is not 'YYYY-MM-DD hh:mm:ss' (years 2000..2255)");
+        if (!parse_date(o.date, start)) {
+            return usage_error("--date '" + o.date + "' is not a date 'YYYY-MM-DD hh:mm:ss' of the years " +
+                               std::to_string(kFirstOverlayYear) + ".." + std::to_string(kLastOverlayYear));
+        }
         overlay.hasDate = true;
     }
-    if (o.title.size() > std::size_t(deco::kMaxTitleLength))
-        return usage_error("--title is longer than " + std::to_string(deco::kMaxTitleLength) + " characters");
+    // A unit carries the texts as bytes: a character beyond ASCII takes two
+    // or more of them in UTF-8.
+    if (o.title.size() > std::size_t(deco::kMaxTitleLength)) {
+        return usage_error("--title is " + std::to_string(o.title.size()) + " bytes long; a unit carries at most " +
+                           std::to_string(deco::kMaxTitleLength) + " bytes");
+    }
     overlay.title = o.title;
     if (o.hasText) {
-        if (o.text.size() > 255) return usage_error("--text is longer than 255 characters");
+        if (o.text.size() > std::size_t(deco::kMaxTextLength)) {
+            return usage_error("--text is " + std::to_string(o.text.size()) + " bytes long; a unit carries at most " +
+                               std::to_string(deco::kMaxTextLength) + " bytes");
+        }
         overlay.hasText = true;
         overlay.text = o.text;
         overlay.textX = o.textX;
@@ -84,10 +85,10 @@ int run_import(const ImportOptions &o) {
         H263Picture picture;
         std::string where = "picture " + std::to_string(k) + " (byte " + std::to_string(starts[k]) + ")";
         if (!parse_h263_picture(h263, starts[k], end, picture, error)) {
-            if (k + 1 < starts.size() || k == 0) return runtime_error(o.h263, where + ": " + error);
+            if (k + 1 < starts.size()) return runtime_error(o.h263, where + ": " + error);
             std::string message = "byte " + std::to_string(starts[k]) + ": picture " + std::to_string(k) +
                                   " is cut (" + error + "); " + count_of(k, "picture", "pictures") + " before it";
-            if (o.strict) return runtime_error(o.h263, message);
+            if (o.strict || k == 0) return runtime_error(o.h263, message);
             warn(o.h263, message + " imported");
             break;
         }
@@ -117,8 +118,21 @@ int run_import(const ImportOptions &o) {
         }
     }
     if (o.width == 0 || o.rate == 0) {
+        const char *source = o.width == 0 && o.rate == 0 ? "from the H.263 stream"
+                             : o.width == 0              ? "the size from the H.263 stream, the rate from --rate"
+                                                         : "the rate from the temporal references, the size from --size";
         note(o.h263, std::to_string(width) + "x" + std::to_string(height) + " at " + std::to_string(rate) +
-                         " pictures/s, from the H.263 stream");
+                         " pictures/s, " + source);
+    }
+    if (overlay.hasDate) {
+        // The date advances with the picture time and must stay in the years
+        // the overlay can show.
+        const long long left = seconds_to_last_date(start);
+        const long long firstOut = (left + 1) * rate;
+        if (firstOut < static_cast<long long>(pictures.size())) {
+            return usage_error("--date '" + o.date + "': unit " + std::to_string(firstOut) + " would be dated after " +
+                               std::to_string(kLastOverlayYear) + "-12-31 23:59:59, the overlay's last date");
+        }
     }
     if (overlay.hasText && (o.textX < 0 || o.textX >= width || o.textY < 0 || o.textY >= height)) {
         return usage_error("--text position " + std::to_string(o.textX) + " " + std::to_string(o.textY) +
@@ -131,10 +145,15 @@ int run_import(const ImportOptions &o) {
 
     WavInput wav;
     if (!o.wav.empty()) {
-        if (!read_wav_8k_mono(o.wav, wav, error)) return runtime_error(o.wav, error);
+        // The pictures' share of the audio is all that is kept.
+        long long frames = 0;
+        for (std::size_t k = 0; k < pictures.size(); ++k) frames += frames_for_picture(static_cast<long long>(k), rate);
+        const std::size_t needed = static_cast<std::size_t>(frames) * deco::kSamplesPerAudioFrame;
+        if (!read_wav_8k_mono(o.wav, needed, wav, error)) return runtime_error(o.wav, error);
         if (!wav.damage.empty()) {
             if (o.strict) return runtime_error(o.wav, wav.damage);
-            warn(o.wav, wav.damage + "; the rest is silence");
+            warn(o.wav, wav.damage + (wav.samples.size() < needed ? "; the pictures after it get silence"
+                                                                   : "; the pictures' audio comes before it"));
         }
         if (!wav.conversion.empty()) note(o.wav, wav.conversion);
     }

@@ -15,12 +15,20 @@ bool fail(std::string &error, std::string message) {
     return false;
 }
 
+// A code that is invalid only because the data ended inside it: the bits
+// past the end read as 0, which no code of 13 bits is.
+constexpr int kLongestCode = 13;
+
+const char *invalid_or_cut(const BitReader &r, std::size_t endBit, const char *invalid) {
+    return r.pos + kLongestCode > endBit ? "picture data ends early" : invalid;
+}
+
 // Skips one block's TCOEF events; first is the scan position of the first AC.
-bool skip_block_coefficients(BitReader &r, int first, std::string &error) {
+bool skip_block_coefficients(BitReader &r, int first, std::size_t endBit, std::string &error) {
     int position = first;
     for (;;) {
         int v = read_vlc(r, tcoef_table());
-        if (v == kVlcNoCode) return fail(error, "invalid coefficient code");
+        if (v == kVlcNoCode) return fail(error, invalid_or_cut(r, endBit, "invalid coefficient code"));
         int last, run;
         if (v == kTcoefEscape) {
             last = static_cast<int>(read_bits(r, 1));
@@ -64,7 +72,7 @@ bool walk_macroblocks(BitReader &r, int mbCols, int mbRows, int inter, Macrobloc
                 break;
             }
             mcbpc = read_vlc(r, inter ? mcbpc_inter_table() : mcbpc_intra_table());
-            if (mcbpc == kVlcNoCode) return fail(error, where + "invalid MCBPC code");
+            if (mcbpc == kVlcNoCode) return fail(error, where + invalid_or_cut(r, endBit, "invalid MCBPC code"));
             if (mcbpc != kMcbpcStuffing) break;
         }
         if (!coded) continue;
@@ -73,18 +81,20 @@ bool walk_macroblocks(BitReader &r, int mbCols, int mbRows, int inter, Macrobloc
             return fail(error, where + "quantiser change (DQUANT), which a unit cannot carry");
         }
         int cbpy = read_vlc(r, cbpy_table());
-        if (cbpy == kVlcNoCode) return fail(error, where + "invalid CBPY code");
+        if (cbpy == kVlcNoCode) return fail(error, where + invalid_or_cut(r, endBit, "invalid CBPY code"));
         bool intra = type == 3 || type == 4;
         if (!intra) cbpy ^= 15;
         int pattern = (cbpy << 2) | (mcbpc >> 4);
         int vectors = type == 2 ? 4 : intra ? (syntax.intraVectors ? 1 : 0) : 1;
         for (int i = 0; i < 2 * vectors; ++i) {
-            if (read_vlc(r, mvd_table()) == kVlcNoCode) return fail(error, where + "invalid MVD code");
+            if (read_vlc(r, mvd_table()) == kVlcNoCode) {
+                return fail(error, where + invalid_or_cut(r, endBit, "invalid MVD code"));
+            }
         }
         for (int k = 0; k < 6; ++k) {
             if (intra) skip_bits(r, 8);
             if ((pattern >> (5 - k)) & 1) {
-                if (!skip_block_coefficients(r, intra ? 1 : 0, error)) {
+                if (!skip_block_coefficients(r, intra ? 1 : 0, endBit, error)) {
                     error = where + "block " + std::to_string(k) + ": " + error;
                     return false;
                 }

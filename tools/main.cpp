@@ -74,7 +74,7 @@ int main(int argc, char **argv) {
     importCmd->add_option("--wav", import.wav, "audio: any rate and channel count, converted to 8000 Hz mono");
     importCmd->add_flag("--pcm", import.pcm, "carry the audio as 16-bit PCM instead of G.721 ADPCM");
     importCmd->add_option("--date", import.date, "overlay date of the first picture, 'YYYY-MM-DD hh:mm:ss'");
-    importCmd->add_option("--title", import.title, "overlay title (at most 44 characters)");
+    importCmd->add_option("--title", import.title, "overlay title (at most 44 bytes of UTF-8)");
     importCmd->add_option("--text", text, "second overlay text and its position: TEXT X Y")->expected(3);
     importCmd->add_option("--size", size, "picture size WxH (default: the H.263 source format)");
     importCmd->add_option("--rate", rate, "pictures per second, 1..1000 (default: from the temporal references)");

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 namespace dtool {
@@ -29,6 +30,39 @@ bool parse_size(const std::string &text, long long &width, long long &height) {
     width = std::atoll(w.c_str());
     height = std::atoll(h.c_str());
     return width > 0 && height > 0;
+}
+
+bool parse_date(const std::string &text, OverlayDate &date) {
+    OverlayDate d;
+    char tail;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &d.year, &d.month, &d.day, &d.hour, &d.minute,
+                    &d.second, &tail) != 6) {
+        return false;
+    }
+    if (d.year < kFirstOverlayYear || d.year > kLastOverlayYear || d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31 || d.hour < 0 ||
+        d.hour > 23 || d.minute < 0 || d.minute > 59 || d.second < 0 || d.second > 59) {
+        return false;
+    }
+    // A day the month does not have comes back as another day.
+    OverlayDate same = advance_date(d, 0);
+    if (same.year != d.year || same.month != d.month || same.day != d.day) return false;
+    date = d;
+    return true;
+}
+
+long long seconds_to_last_date(const OverlayDate &date) {
+    // The dates advance_date gives grow with the seconds: the last second
+    // still in the last year is found by halving.
+    long long low = 0, high = 256LL * 366 * 86400;
+    while (low < high) {
+        long long mid = (low + high + 1) / 2;
+        if (advance_date(date, mid).year <= kLastOverlayYear) {
+            low = mid;
+        } else {
+            high = mid - 1;
+        }
+    }
+    return low;
 }
 
 }  // namespace dtool

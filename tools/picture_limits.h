@@ -13,7 +13,9 @@ namespace dtool {
 inline std::string picture_size_problem(long long width, long long height) {
     std::string size = std::to_string(width) + "x" + std::to_string(height);
     if (width > deco::kMaxWidth || height > deco::kMaxHeight) {
-        return size + " is larger than " + std::to_string(deco::kMaxWidth) + "x" + std::to_string(deco::kMaxHeight);
+        return size + " is larger than the library decodes (sides up to " + std::to_string(deco::kMaxWidth) + " by " +
+               std::to_string(deco::kMaxHeight) + ", at most " + std::to_string(deco::kMaxLumaPixels) +
+               " pixels as in 720x576)";
     }
     if (width < deco::kMinWidth || height < deco::kMinHeight) {
         return size + " is smaller than " + std::to_string(deco::kMinWidth) + "x" + std::to_string(deco::kMinHeight);

@@ -5,6 +5,7 @@
 //   deco_tool_check correlation OUT.wav REF.wav MIN   (a lossy copy: best normalised
 //       correlation within 2048 samples of lag, lengths within 2048 samples)
 //   deco_tool_check cut-unit IN.dstream OUT.dstream INDEX KEEP   (keeps KEEP bytes of unit INDEX)
+//   deco_tool_check measure MAX_KB MAX_SECONDS COMMAND...   (the command's peak resident memory and time)
 // Prints the figures; exit status 0 when they meet the bounds.
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,10 @@
 #include <cstring>
 #include <sndfile.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 #include <vector>
 
 #include "y4m_reader.h"
@@ -141,6 +146,27 @@ int cut_unit(const char *in, const char *out, long index, long keep) {
     return std::fclose(f) == 0 ? 0 : 1;
 }
 
+// Runs a command and prints its peak resident set and its wall time; exit
+// status 1 when it exceeds either bound, else the command's own status.
+int measure(long maxKilobytes, double maxSeconds, char **command) {
+    timespec start{}, end{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    pid_t child = fork();
+    if (child < 0) return 1;
+    if (child == 0) {
+        execvp(command[0], command);
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child) return 1;
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    double seconds = static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9;
+    std::fprintf(stderr, "measured: %s: peak %ld kB, %.2f s\n", command[0], usage.ru_maxrss, seconds);
+    if (usage.ru_maxrss > maxKilobytes || seconds > maxSeconds) return 1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -150,6 +176,7 @@ int main(int argc, char **argv) {
     if (mode == "correlation" && argc == 5) return correlation(argv[2], argv[3], std::atof(argv[4]));
     if (mode == "same-audio" && argc == 4) return snr(argv[2], argv[3], 0, true);
     if (mode == "cut-unit" && argc == 6) return cut_unit(argv[2], argv[3], std::atol(argv[4]), std::atol(argv[5]));
-    std::fprintf(stderr, "usage: deco_tool_check psnr|snr|same-audio|cut-unit ...\n");
+    if (mode == "measure" && argc >= 5) return measure(std::atol(argv[2]), std::atof(argv[3]), argv + 4);
+    std::fprintf(stderr, "usage: deco_tool_check psnr|snr|same-audio|cut-unit|measure ...\n");
     return 2;
 }

@@ -21,7 +21,7 @@ TEST(CommandLine, SizesAreCheckedWithoutOverflow) {
     const Case cases[] = {
         {"352x288", true, 352, 288, nullptr},
         {"720x576", true, 720, 576, nullptr},
-        {"100000000000x1", true, 100000000000LL, 1, "larger than 1408x1152"},
+        {"100000000000x1", true, 100000000000LL, 1, "larger than the library decodes (sides up to 1408 by 1152, at most 414720 pixels"},
         {"1408x1152", true, 1408, 1152, "more than 414720 pixels"},
         {"177x144", true, 177, 144, "odd side"},
         {"8x8", true, 8, 8, "smaller than 16x16"},
@@ -55,6 +55,29 @@ TEST(CommandLine, IntegersInRange) {
     for (const char *bad : {"0", "1001", "99999999999999999999", "-99999999999999999999", "2x", "", " 5", "0x10"}) {
         EXPECT_FALSE(dtool::parse_int_in(bad, 1, 1000, v)) << bad;
     }
+}
+
+TEST(CommandLine, DatesAreDaysOfTheCalendar) {
+    const struct {
+        const char *text;
+        bool valid;
+    } cases[] = {
+        {"2024-02-29 12:00:00", true},  {"2000-02-29 00:00:00", true},  {"2255-12-31 23:59:59", true},
+        {"2025-02-29 00:00:00", false}, {"2100-02-29 00:00:00", false}, {"2026-02-30 00:00:00", false},
+        {"2026-04-31 00:00:00", false}, {"2026-13-01 00:00:00", false}, {"2026-01-01 24:00:00", false},
+        {"1999-12-31 23:59:59", false}, {"2256-01-01 00:00:00", false}, {"2026-01-01 00:00:00x", false},
+        {"2026-01-01", false},          {"02026-01-01 00:00:00", false},
+    };
+    for (const auto &c : cases) {
+        dtool::OverlayDate d;
+        EXPECT_EQ(dtool::parse_date(c.text, d), c.valid) << c.text;
+    }
+    dtool::OverlayDate last;
+    ASSERT_TRUE(dtool::parse_date("2255-12-31 23:59:59", last));
+    EXPECT_EQ(dtool::seconds_to_last_date(last), 0);
+    dtool::OverlayDate dayBefore;
+    ASSERT_TRUE(dtool::parse_date("2255-12-30 23:59:59", dayBefore));
+    EXPECT_EQ(dtool::seconds_to_last_date(dayBefore), 86400);
 }
 
 TEST(CommandLine, RateFromTemporalReferences) {

@@ -2,15 +2,14 @@
 
 namespace dtool {
 
-static unsigned bit_at(const BitReader &r, std::size_t pos) {
-    if (pos / 8 >= r.size) return 0;
-    return (r.data[pos / 8] >> (7 - pos % 8)) & 1u;
-}
-
 std::uint32_t peek_bits(const BitReader &r, int n) {
-    std::uint32_t v = 0;
-    for (int i = 0; i < n; ++i) v = (v << 1) | bit_at(r, r.pos + static_cast<std::size_t>(i));
-    return v;
+    // Five bytes hold any 32 bits from any bit position.
+    const std::size_t byte = r.pos / 8;
+    std::uint64_t window = 0;
+    for (std::size_t i = byte; i < byte + 5; ++i) window = (window << 8) | (i < r.size ? r.data[i] : 0u);
+    if (n == 0) return 0;
+    return static_cast<std::uint32_t>((window >> (40 - r.pos % 8 - static_cast<unsigned>(n))) &
+                                      ((std::uint64_t(1) << n) - 1));
 }
 
 void skip_bits(BitReader &r, int n) {

@@ -14,6 +14,7 @@ struct BitReader {
     bool overrun = false;
 };
 
+// n is 0..32.
 std::uint32_t peek_bits(const BitReader &r, int n);
 void skip_bits(BitReader &r, int n);
 std::uint32_t read_bits(BitReader &r, int n);

@@ -51,7 +51,8 @@ bool walk_macroblocks(BitReader &r, int mbCols, int mbRows, int inter, Macrobloc
                       std::size_t endBit, std::string &error) {
     int total = mbCols * mbRows;
     for (int n = 0; n < total; ++n) {
-        std::string where = "macroblock " + std::to_string(n) + ": ";
+        // Named only when something is wrong: most walks find nothing.
+        auto where = [n] { return "macroblock " + std::to_string(n) + ": "; };
         int mcbpc;
         bool coded = true;
         for (;;) {
@@ -62,45 +63,45 @@ bool walk_macroblocks(BitReader &r, int mbCols, int mbRows, int inter, Macrobloc
                 skip_bits(probe, 1);
                 unsigned group = read_bits(probe, 5);
                 if (probe.pos <= endBit && group >= 1 && group <= 17) {
-                    return fail(error, where + "GOB header (group " + std::to_string(group) +
+                    return fail(error, where() + "GOB header (group " + std::to_string(group) +
                                            "), which a unit cannot carry");
                 }
-                return fail(error, where + "picture data ends early");
+                return fail(error, where() + "picture data ends early");
             }
             if (inter && read_bits(r, 1) == 1) {
                 coded = false;
                 break;
             }
             mcbpc = read_vlc(r, inter ? mcbpc_inter_table() : mcbpc_intra_table());
-            if (mcbpc == kVlcNoCode) return fail(error, where + invalid_or_cut(r, endBit, "invalid MCBPC code"));
+            if (mcbpc == kVlcNoCode) return fail(error, where() + invalid_or_cut(r, endBit, "invalid MCBPC code"));
             if (mcbpc != kMcbpcStuffing) break;
         }
         if (!coded) continue;
         int type = mcbpc & 7;
         if (!syntax.deco && (type == 1 || type == 4)) {
-            return fail(error, where + "quantiser change (DQUANT), which a unit cannot carry");
+            return fail(error, where() + "quantiser change (DQUANT), which a unit cannot carry");
         }
         int cbpy = read_vlc(r, cbpy_table());
-        if (cbpy == kVlcNoCode) return fail(error, where + invalid_or_cut(r, endBit, "invalid CBPY code"));
+        if (cbpy == kVlcNoCode) return fail(error, where() + invalid_or_cut(r, endBit, "invalid CBPY code"));
         bool intra = type == 3 || type == 4;
         if (!intra) cbpy ^= 15;
         int pattern = (cbpy << 2) | (mcbpc >> 4);
         int vectors = type == 2 ? 4 : intra ? (syntax.intraVectors ? 1 : 0) : 1;
         for (int i = 0; i < 2 * vectors; ++i) {
             if (read_vlc(r, mvd_table()) == kVlcNoCode) {
-                return fail(error, where + invalid_or_cut(r, endBit, "invalid MVD code"));
+                return fail(error, where() + invalid_or_cut(r, endBit, "invalid MVD code"));
             }
         }
         for (int k = 0; k < 6; ++k) {
             if (intra) skip_bits(r, 8);
             if ((pattern >> (5 - k)) & 1) {
                 if (!skip_block_coefficients(r, intra ? 1 : 0, endBit, error)) {
-                    error = where + "block " + std::to_string(k) + ": " + error;
+                    error = where() + "block " + std::to_string(k) + ": " + error;
                     return false;
                 }
             }
         }
-        if (r.pos > endBit) return fail(error, where + "picture data ends early");
+        if (r.pos > endBit) return fail(error, where() + "picture data ends early");
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include <random>
 #include <string>
 
+#include "bits.h"
 #include "support/bit_writer.h"
 #include "unit_builder.h"
 #include "unit_reader.h"
@@ -159,6 +160,25 @@ std::size_t start_bit_by_bit(const std::vector<std::uint8_t> &data) {
     }
     std::size_t at = bits.find(code);
     return at == std::string::npos ? dtool::kNoPictureStart : at;
+}
+
+TEST(UnitInspect, BitsPeekAsReadOneByOne) {
+    const std::vector<std::uint8_t> data = {0xA5, 0x0F, 0xF0, 0x3C, 0x81, 0x7E};
+    for (std::size_t pos = 0; pos <= data.size() * 8 + 8; ++pos) {
+        for (int n = 0; n <= 32; ++n) {
+            std::uint32_t expected = 0;
+            for (int i = 0; i < n; ++i) {
+                std::size_t bit = pos + static_cast<std::size_t>(i);
+                unsigned b = bit / 8 < data.size() ? (data[bit / 8] >> (7 - bit % 8)) & 1u : 0u;
+                expected = (expected << 1) | b;
+            }
+            dtool::BitReader r;
+            r.data = data.data();
+            r.size = data.size();
+            r.pos = pos;
+            ASSERT_EQ(dtool::peek_bits(r, n), expected) << pos << " " << n;
+        }
+    }
 }
 
 TEST(UnitInspect, StartSearchFindsTheFirstStartAtAnyBit) {

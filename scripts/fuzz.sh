@@ -20,10 +20,10 @@ if [ "${1:-}" = --long ]; then
 fi
 jobs=${DECO_JOBS:-8}
 
-targets=(fuzz_stream fuzz_script fuzz_stream_large fuzz_api fuzz_adpcm fuzz_lifecycle)
+targets=(fuzz_stream fuzz_script fuzz_stream_large fuzz_api fuzz_adpcm fuzz_lifecycle fuzz_tool_readers)
 # Gate runs per target: a few seconds each.
 declare -A gate_runs=([fuzz_stream]=20000 [fuzz_stream_large]=2000 [fuzz_api]=20000 [fuzz_adpcm]=50000
-                      [fuzz_lifecycle]=200 [fuzz_script]=3000)
+                      [fuzz_lifecycle]=200 [fuzz_script]=3000 [fuzz_tool_readers]=8000)
 
 build() {  # build DIR FLAGS
   local dir=$1

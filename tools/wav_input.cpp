@@ -82,6 +82,11 @@ bool read_converted(SNDFILE *f, const SF_INFO &info, std::size_t maxSamples, boo
     const double ratio = static_cast<double>(kRate) / info.samplerate;
     SRC_STATE *resampler = nullptr;
     if (info.samplerate != kRate) {
+        if (!src_is_valid_ratio(ratio)) {
+            error = "a sample rate of " + std::to_string(info.samplerate) + " Hz cannot be converted to " +
+                    std::to_string(kRate) + " Hz";
+            return false;
+        }
         int status = 0;
         resampler = src_new(SRC_SINC_MEDIUM_QUALITY, 1, &status);
         if (!resampler) {
@@ -91,8 +96,9 @@ bool read_converted(SNDFILE *f, const SF_INFO &info, std::size_t maxSamples, boo
     }
     std::vector<float> interleaved(static_cast<std::size_t>(kBlockFrames) * channels);
     std::vector<float> mono(static_cast<std::size_t>(kBlockFrames));
-    std::vector<float> resampled(static_cast<std::size_t>(static_cast<double>(kBlockFrames) * ratio) + 64);
-    std::vector<std::int16_t> pcm(resampled.size() > mono.size() ? resampled.size() : mono.size());
+    // The resampler fills this as often as a block needs, whatever the ratio.
+    std::vector<float> resampled(static_cast<std::size_t>(kBlockFrames));
+    std::vector<std::int16_t> pcm(static_cast<std::size_t>(kBlockFrames));
     bool ended = false;
     while (!ended && (toEnd || out.samples.size() < maxSamples)) {
         sf_count_t got = sf_readf_float(f, interleaved.data(), kBlockFrames);

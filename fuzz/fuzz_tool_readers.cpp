@@ -1,12 +1,13 @@
 // The command-line tool's readers on any bytes, the first byte choosing
 // which: 0 a stream file (the reader from memory and from a pipe, which must
 // agree, the size check and the unit walk), 1 an H.263 stream as import
-// splits and walks it, 2 a WAV through libsndfile's virtual I/O, 3 option
+// splits and walks it, 2 a RIFF file through libsndfile's virtual I/O, 3 option
 // values (lines: an integer, a size, a date). A reader that disagrees with
 // itself stops the run.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -111,10 +112,15 @@ void h263_stream(const std::uint8_t *data, std::size_t size) {
     (void)dtool::rate_from_temporal_refs(refs);
 }
 
+// The input as a RIFF file: the reader's own code is the chunk walk, the
+// blocks and the conversion; the other formats are libsndfile's (and its
+// MPEG decoder's, which talks on stderr).
 void wav(const std::uint8_t *data, std::size_t size) {
+    std::vector<std::uint8_t> image(data, data + size);
+    if (image.size() >= 4) std::memcpy(image.data(), "RIFF", 4);
     dtool::WavInput in;
     std::string error;
-    if (dtool::read_wav_8k_mono_memory(data, size, kWavSamples, in, error)) {
+    if (dtool::read_wav_8k_mono_memory(image.data(), image.size(), kWavSamples, in, error)) {
         check(in.samples.size() <= kWavSamples);
     } else {
         check(!error.empty());

@@ -283,7 +283,7 @@ int decode_stream(const DecodeOptions &o, StreamReader &stream) {
             ++pictures;
         }
         if (!out.y4mOnly) {
-            bool pictureStart = inspect_unit(unit.data(), unit.size(), width, height, false).hasStart;
+            bool pictureStart = find_picture_start(unit.data(), unit.size()) != kNoPictureStart;
             std::string line = unit_record(i, unit.size(), pictureStart, delivered, *player)
                                    .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
             put(out.jsonl, line.data(), line.size());

@@ -6,7 +6,10 @@ namespace dtool {
 
 namespace {
 
-constexpr std::size_t kUnitsChecked = 64;
+// The look-ahead is bounded in pictures, in units (a file of empty units)
+// and in bytes.
+constexpr std::size_t kPicturesChecked = 64;
+constexpr std::size_t kUnitsChecked = 1024;
 constexpr std::size_t kBytesChecked = std::size_t(8) << 20;
 constexpr int kCandidates = 6;  // the header's size, then H.263's five
 constexpr int kH263Sizes[kCandidates - 1][2] = {{128, 96}, {176, 144}, {352, 288}, {704, 576}, {1408, 1152}};
@@ -35,7 +38,7 @@ std::string stream_size_warning(StreamReader &stream) {
         fits[c].height = kH263Sizes[c - 1][1];
     }
     std::size_t pictures = 0, bytes = 0;
-    for (std::size_t i = 0; pictures < kUnitsChecked && bytes < kBytesChecked; ++i) {
+    for (std::size_t i = 0; i < kUnitsChecked && pictures < kPicturesChecked && bytes < kBytesChecked; ++i) {
         const std::vector<std::uint8_t> *unit = stream_peek(stream, i);
         if (!unit) break;
         bytes += unit->size();

@@ -8,7 +8,8 @@
 namespace dtool {
 
 // Whether the size in the file's header agrees with its units: the first
-// units that carry a picture (at most 64, within the first 8 MB) are read
+// units that carry a picture (at most 64, within the first 1,024 units and
+// 8 MB) are read
 // ahead, each once, and walked with that size and with H.263's sizes (see
 // unit_fits_size). Empty when they agree (or nothing can be told), else the
 // warning, which names the size the units read as when one of H.263's sizes

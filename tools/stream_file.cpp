@@ -83,8 +83,12 @@ bool read_unit(StreamReader &r, std::vector<std::uint8_t> &bytes, std::uint64_t 
 }
 
 // Walks the length fields of a file that can seek: the count of whole units
-// and the damage, before any unit is read.
+// and the damage, before any unit is read. The fields are read through a
+// window of the file, so that small units cost no seek each.
 bool walk_lengths(StreamReader &r) {
+    constexpr std::size_t kWindowBytes = 4096;
+    std::uint8_t window[kWindowBytes];
+    std::uint64_t windowStart = 0, windowBytes = 0;
     std::uint64_t at = kStreamHeaderBytes;
     std::size_t count = 0;
     while (at < r.fileBytes) {
@@ -92,12 +96,15 @@ bool walk_lengths(StreamReader &r) {
             set_damage(r, at, "truncated unit length", count);
             break;
         }
-        std::uint8_t field[4];
-        if (!seek_to(r, at) || read_some(r, field, 4) < 4) {
-            if (r.readError.empty()) r.readError = "the file ends early";
-            return false;
+        if (at < windowStart || at + 4 > windowStart + windowBytes) {
+            windowStart = at;
+            windowBytes = seek_to(r, at) ? read_some(r, window, kWindowBytes) : 0;
+            if (windowBytes < 4) {
+                if (r.readError.empty()) r.readError = "the file ends early";
+                return false;
+            }
         }
-        std::uint32_t length = load_le32(field);
+        std::uint32_t length = load_le32(&window[at - windowStart]);
         if (!length_fits(r, at, length, count)) break;
         at += 4 + static_cast<std::uint64_t>(length);
         ++count;

@@ -39,6 +39,9 @@ with_rate '\xff\xff\xff\xff' rate-max.dstream
   for i in $(seq 40); do printf '\xfc\xff\x03\x00'; head -c 131070 /dev/zero | sed 's/\x00/\x00\x01/g'; done
 } > no-start.dstream
 [ "$(stat -c %s no-start.dstream)" -eq $(( 24 + 40 * 262144 )) ] || fail "no-start.dstream has the wrong size"
+# 2,621,440 empty units: the look-ahead of the size check and the walk of
+# the lengths must stay bounded and quick however many units there are.
+{ head -c 24 clip.dstream; head -c 10485760 /dev/zero; } > empty-units.dstream
 # A gigabyte that is not a stream file, without taking the disk.
 truncate -s 1G not-a-stream.bin
 ffmpeg -v error -y -f lavfi -i "sine=frequency=440:sample_rate=8000:duration=1" -ac 1 full.wav || fail "ffmpeg wav"
@@ -51,6 +54,8 @@ expect 1 'byte 20: frame rate 2147483648 is outside' $((64 * mb)) 10 "$deco" dec
 expect 1 'byte 20: frame rate 4294967295 is outside' $((64 * mb)) 10 "$deco" info rate-max.dstream
 expect 0 'warning: no unit gave a picture \(40 units read\)' $((64 * mb)) 1.5 "$deco" info no-start.dstream
 expect 0 'warning: no unit gave a picture \(40 units read\)' $((64 * mb)) 1.5 "$deco" decode no-start.dstream -o nostart
+expect 0 'warning: no unit gave a picture \(2621440 units read\)' $((64 * mb)) 5 \
+  "$deco" decode empty-units.dstream --y4m-only -o /dev/null
 expect 1 'byte 0: not a stream file' $((64 * mb)) 0.5 "$deco" info not-a-stream.bin
 expect 1 'byte 0: not a stream file' $((64 * mb)) 0.5 "$deco" decode not-a-stream.bin -o out
 expect 0 'warning: byte 8000: the audio data ends there, [0-9]+ bytes short' $((64 * mb)) 10 \

@@ -5,7 +5,8 @@
 //   deco_tool_check correlation OUT.wav REF.wav MIN   (a lossy copy: best normalised
 //       correlation within 2048 samples of lag, lengths within 2048 samples)
 //   deco_tool_check cut-unit IN.dstream OUT.dstream INDEX KEEP   (keeps KEEP bytes of unit INDEX)
-//   deco_tool_check measure MAX_KB MAX_SECONDS COMMAND...   (the command's peak resident memory and time)
+//   deco_tool_check measure MAX_KB MAX_SECONDS COMMAND...   (the command's peak resident memory and time;
+//                                                            exit status 99 when it passes either bound)
 // Prints the figures; exit status 0 when they meet the bounds.
 #include <algorithm>
 #include <cmath>
@@ -147,7 +148,9 @@ int cut_unit(const char *in, const char *out, long index, long keep) {
 }
 
 // Runs a command and prints its peak resident set and its wall time; exit
-// status 1 when it exceeds either bound, else the command's own status.
+// status kOverBound when it exceeds either bound, else the command's own.
+constexpr int kOverBound = 99;
+
 int measure(long maxKilobytes, double maxSeconds, char **command) {
     timespec start{}, end{};
     clock_gettime(CLOCK_MONOTONIC, &start);
@@ -163,7 +166,7 @@ int measure(long maxKilobytes, double maxSeconds, char **command) {
     clock_gettime(CLOCK_MONOTONIC, &end);
     double seconds = static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9;
     std::fprintf(stderr, "measured: %s: peak %ld kB, %.2f s\n", command[0], usage.ru_maxrss, seconds);
-    if (usage.ru_maxrss > maxKilobytes || seconds > maxSeconds) return 1;
+    if (usage.ru_maxrss > maxKilobytes || seconds > maxSeconds) return kOverBound;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Hostile input to the tool's readers, one row each: the exit status, the
 # message, and where it matters the peak memory and the time. Memory that
-# grows with the input or a reader that crawls fails here.
-#   hostile_input.sh DECO CHECK WORKDIR SAMPLE
+# grows with the input or a reader that crawls fails here. In a sanitizer
+# build (SANITIZED 1) the times are ten times longer and memory says nothing
+# (shadow memory, freed blocks held back): only statuses and messages count.
+#   hostile_input.sh DECO CHECK WORKDIR SAMPLE SANITIZED
 set -uo pipefail
-deco=$1 check=$2 work=$3 sample=$4
+deco=$1 check=$2 work=$3 sample=$4 sanitized=$5
 source "$(dirname "$0")/common.sh"
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 trap 'rm -rf "$work"' EXIT
@@ -13,11 +15,14 @@ trap 'rm -rf "$work"' EXIT
 # stderr matching the pattern, the peak memory and the time within bounds.
 expect() {
   local status=$1 pattern=$2 kb=$3 seconds=$4; shift 4
+  if [ "$sanitized" = 1 ]; then
+    kb=100000000 seconds=$(( ${seconds%.*} * 10 + 10 ))
+  fi
   "$check" measure "$kb" "$seconds" "$@" > /dev/null 2> err.txt
   local got=$?
   local figures; figures=$(grep '^measured: ' err.txt | sed 's/^measured: [^:]*: //')
   grep -v '^measured: ' err.txt > message.txt
-  # measure exits 1 when a bound is passed, whatever the command's status.
+  # measure exits 99 when a bound is passed, whatever the command's status.
   if [ "$got" -ne "$status" ] || { [ -n "$pattern" ] && ! grep -Eq -- "$pattern" message.txt; }; then
     fail "'$*': status $got (wanted $status), $figures: $(cat message.txt)"
   fi
@@ -86,7 +91,12 @@ ffmpeg -v error -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=60" -
 grep -q warning message.txt && fail "a streamed WAV warns: $(cat message.txt)"
 
 # Memory that does not grow with the stream: the sample's units 8 and 96
-# times over (3 and 37 MB), listed and decoded.
+# times over (3 and 37 MB), listed and decoded. Not in a sanitizer build,
+# whose memory says nothing.
+if [ "$sanitized" = 1 ]; then
+  echo "passed (memory not measured in a sanitizer build)"
+  exit 0
+fi
 repeat_sample() {  # COPIES OUT
   { head -c 24 "$sample"; for i in $(seq "$1"); do tail -c +25 "$sample"; done; } > "$2"
 }

@@ -24,9 +24,9 @@ struct OverlayDate {
 struct UnitOverlay {
     bool hasDate = false;
     OverlayDate date;
-    std::string title;      // at most 44 characters; empty: not shown
+    std::string title;      // at most 44 bytes; empty: not shown
     bool hasText = false;
-    std::string text;       // at most 255 characters
+    std::string text;       // at most 255 bytes
     int textX = 0, textY = 0;
 };
 

@@ -1,5 +1,6 @@
 // Runs a fuzz target over files and folders of inputs, for builds without
-// libFuzzer and for replaying a corpus.
+// libFuzzer and for replaying a corpus. Each input's name goes to standard
+// error before it runs, so that a crash's report follows the input's name.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +19,7 @@ int replay_file(const std::filesystem::path &path) {
         return 1;
     }
     std::vector<std::uint8_t> input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::fprintf(stderr, "input %s\n", path.string().c_str());
     LLVMFuzzerTestOneInput(input.data(), input.size());
     return 0;
 }

@@ -6,7 +6,8 @@
 #                                   then a short fixed-seed run per target, so
 #                                   the same commit always passes or fails alike
 #   scripts/fuzz.sh --long SECONDS  a campaign: every target for SECONDS from
-#                                   fuzz/corpus (FUZZ_JOBS at once, default 4),
+#                                   fuzz/corpus (DECO_JOBS at once, default the
+#                                   processors),
 #                                   then what it found merged, minimised, into
 #                                   fuzz/corpus for the next gate to replay
 #
@@ -18,7 +19,7 @@ long=0
 if [ "${1:-}" = --long ]; then
   long=${2:?usage: scripts/fuzz.sh [--long SECONDS]}
 fi
-jobs=${DECO_JOBS:-8}
+jobs=${DECO_JOBS:-$(nproc)}
 
 targets=(fuzz_stream fuzz_script fuzz_stream_large fuzz_api fuzz_adpcm fuzz_lifecycle fuzz_tool_readers)
 # Gate runs per target: a few seconds each.
@@ -46,7 +47,14 @@ build build-fuzz "-fsanitize=fuzzer-no-link,address,undefined"
 # the comparisons alone (its value profile), whose callbacks it keeps itself.
 build build-fuzz-tsan "-fsanitize=thread -fsanitize-coverage=trace-cmp"
 
+# The targets ask for huge rings on purpose; AddressSanitizer refuses them
+# (the library must cope with a null) and warns each time. Those warnings are
+# expected and stay out of what the gate prints.
 export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1
+expected_warning='AddressSanitizer failed to allocate'
+show_log() {  # show_log LOG: the end of a log without the expected warnings
+  grep -v "$expected_warning" "$1" | tail -n 60
+}
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1
 mkdir -p build-fuzz/findings
@@ -81,7 +89,14 @@ if [ "$long" -eq 0 ]; then
   for program in "${programs[@]}"; do
     dir=${program%%:*} target=${program#*:}
     echo "== $dir/$target: replaying fuzz/corpus/$target =="
-    "./$dir/bin/${target}_replay" "fuzz/corpus/$target"
+    replay_log="$dir/replay-$target.log"
+    if ! "./$dir/bin/${target}_replay" "fuzz/corpus/$target" 2>"$replay_log"; then
+      show_log "$replay_log"
+      input=$(sed -n 's/^input //p' "$replay_log" | tail -n 1)
+      echo "$dir/$target: the replay of fuzz/corpus/$target failed on ${input:-?}, see $replay_log"
+      exit 1
+    fi
+    echo "$(grep -c "$expected_warning" "$replay_log") huge allocations refused, as expected"
     # New inputs go to a scratch folder, never into fuzz/corpus.
     scratch="$dir/gate/$target"
     rm -rf "$scratch" && mkdir -p "$scratch"
@@ -94,7 +109,7 @@ if [ "$long" -eq 0 ]; then
   exit 0
 fi
 
-parallel=${FUZZ_JOBS:-4}
+parallel=$jobs
 campaign() {  # campaign DIR TARGET
   local dir=$1 target=$2
   local work="$dir/campaign/$target"

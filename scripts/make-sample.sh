@@ -10,7 +10,7 @@ bash scripts/install-deps.sh
 deco=${DECO:-build/bin/deco}
 if [ ! -x "$deco" ]; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build build -j4 --target deco_tool
+  cmake --build build -j "${DECO_JOBS:-$(nproc)}" --target deco_tool
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -8,7 +8,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
-jobs=${DECO_JOBS:-8}
+jobs=${DECO_JOBS:-$(nproc)}
 x86=${1:-build-release64}
 arm=build-aarch64
 emulate=(qemu-aarch64 -L /usr/aarch64-linux-gnu)

@@ -8,7 +8,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 bash scripts/install-deps.sh
-jobs=${DECO_JOBS:-4}
+jobs=${DECO_JOBS:-$(nproc)}
 build="$top/build-host-side"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

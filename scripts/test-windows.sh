@@ -7,7 +7,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 bash scripts/install-deps.sh
-jobs=${DECO_JOBS:-4}
+jobs=${DECO_JOBS:-$(nproc)}
 out="$top/build-windows"
 mkdir -p "$out"
 

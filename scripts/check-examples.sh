@@ -11,7 +11,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 sample="$top/samples/deco-sample.dstream"
 libdir=$(dirname "$(find "$prefix" -name 'libdeco.so' -print -quit)")
-export PKG_CONFIG_PATH="$libdir/pkgconfig" LD_LIBRARY_PATH="$libdir"
+# No LD_LIBRARY_PATH: the examples must find the library through their run path.
+export PKG_CONFIG_PATH="$libdir/pkgconfig"
+unset LD_LIBRARY_PATH
 
 # A picture file of the expected size: the PPM header, then 3 bytes a pixel.
 check_ppm() {

@@ -2,8 +2,8 @@
 # The host's side: installs the library into a temporary prefix, builds both
 # example hosts outside the source tree against that install (with
 # pkg-config and with CMake's find_package, scripts/check-examples.sh), runs
-# them on the sample stream, installs the Python binding with pip and runs
-# its tests.
+# them on the sample stream, installs the Python binding into a virtual
+# environment as python/README.md says and runs its tests.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -24,18 +24,15 @@ libdir=$(dirname "$(find "$prefix" -name 'libdeco.so' -print -quit)")
 bash scripts/check-examples.sh "$prefix"
 
 echo "== host side: Python binding =="
-python=""
-for candidate in /usr/bin/python3 $(command -v -a python3 2>/dev/null); do
-  if "$candidate" -c 'import numpy, pytest' 2>/dev/null; then python=$candidate; break; fi
-done
-[ -n "$python" ] || { echo "no python3 with numpy and pytest" >&2; exit 1; }
-# Without build isolation pip uses Debian's setuptools instead of fetching
-# one; it builds in a copy, so that the source tree stays clean.
+# The steps of python/README.md: a virtual environment over Debian's Python,
+# which sees Debian's numpy, pytest and setuptools, and pip without a package
+# index or build isolation; in a copy, so that the source tree stays clean.
 cp -r "$top/python" "$work/python"
-"$python" -m pip install --quiet --no-index --no-build-isolation --no-deps --root-user-action=ignore \
-  --cache-dir "$work/pip-cache" --target "$work/site" "$work/python"
+/usr/bin/python3 -m venv --system-site-packages "$work/venv"
+python="$work/venv/bin/python"
+"$python" -m pip install --quiet --no-index --no-build-isolation --cache-dir "$work/pip-cache" "$work/python"
 status=0
-(cd "$work" && DECO_LIBRARY="$libdir/libdeco.so" DECO_INCLUDE_DIR="$prefix/include" PYTHONPATH="$work/site" \
+(cd "$work" && DECO_LIBRARY="$libdir/libdeco.so" DECO_INCLUDE_DIR="$prefix/include" \
   timeout 300 "$python" -m pytest -q -p no:cacheprovider "$top/python/tests") || status=$?
 if [ "$status" -eq 5 ]; then
   echo "pytest collected no tests from python/tests" >&2

@@ -4,6 +4,8 @@ import ctypes
 import ctypes.util
 import os
 
+from .errors import LibraryNotFoundError
+
 c_int32 = ctypes.c_int32
 c_uint8 = ctypes.c_uint8
 c_uint32 = ctypes.c_uint32
@@ -116,7 +118,11 @@ def _prototypes(lib):
         "Deco_CopyPicture": (c_int32, [c_int32, ctypes.POINTER(DecoPictureCopy)]),
     }
     for name, (restype, argtypes) in table.items():
-        function = getattr(lib, name)
+        try:
+            function = getattr(lib, name)
+        except AttributeError:
+            raise LibraryNotFoundError(
+                f"{lib._name} has no {name}: it is not deco's library, or an older one") from None
         function.restype = restype
         function.argtypes = argtypes
     return lib
@@ -134,5 +140,18 @@ def library_path():
 
 
 def load(path=None):
-    """Loads the library (C calling convention on every platform)."""
-    return _prototypes(ctypes.CDLL(path or library_path()))
+    """Loads the library (C calling convention on every platform);
+    LibraryNotFoundError, saying where it looked, when it cannot."""
+    chosen = path or library_path()
+    try:
+        return _prototypes(ctypes.CDLL(chosen))
+    except OSError as error:
+        if path:
+            where = f"{path} (given to deco.Library)"
+        elif os.environ.get("DECO_LIBRARY"):
+            where = f"{chosen} (from DECO_LIBRARY)"
+        else:
+            where = (f"{chosen} on the loader's search path (LD_LIBRARY_PATH and the system's "
+                     "library folders); set DECO_LIBRARY to the library's path, for example "
+                     "DECO_LIBRARY=/usr/local/lib/libdeco.so.0")
+        raise LibraryNotFoundError(f"cannot load the deco library {where}: {error}") from None

@@ -8,7 +8,7 @@ TOP = pathlib.Path(__file__).resolve().parents[2]
 SAMPLE = TOP / "samples" / "deco-sample.dstream"
 
 
-@pytest.fixture(scope="module")
+@pytest.fixture
 def library():
     lib = deco.Library()
     yield lib

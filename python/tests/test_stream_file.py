@@ -20,6 +20,7 @@ def test_header_and_units(tmp_path):
     stream = deco.read_stream(write(tmp_path / "a.dstream", HEADER, [b"\x00\x01", b"", b"xyz"]))
     assert (stream.width, stream.height, stream.frame_rate) == (176, 144, 25)
     assert list(stream) == [b"\x00\x01", b"", b"xyz"]
+    assert len(stream) == 3
 
 
 @pytest.mark.parametrize("content, offset", [
@@ -32,7 +33,8 @@ def test_header_and_units(tmp_path):
 ])
 def test_faults_name_the_file_and_offset(tmp_path, content, offset):
     path = write(tmp_path / "bad.dstream", content)
-    with pytest.raises(deco.StreamFileError) as error:
-        list(deco.read_stream(path))
-    assert str(path) in str(error.value)
-    assert f"byte {offset}:" in str(error.value)
+    for walk in (list, len):
+        with pytest.raises(deco.StreamFileError) as error:
+            walk(deco.read_stream(path))
+        assert str(path) in str(error.value)
+        assert f"byte {offset}:" in str(error.value)

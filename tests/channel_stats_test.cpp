@@ -70,6 +70,9 @@ const StatsCase kCases[] = {
     {"PlayedAudioAndADriftCorrection", 8, 1, "S P30 G T P10", {0, 2, 2, 0, 0, 1, 40, 30, 1}},
 };
 
+// A failure's report names the case, not its bytes.
+void PrintTo(const StatsCase &c, std::ostream *os) { *os << c.name; }
+
 class ChannelStats : public deco_test::LibraryTest, public ::testing::WithParamInterface<StatsCase> {};
 
 DecoChannelStats stats_of(int index) {

@@ -5,7 +5,7 @@ target_link_libraries(deco_wall_tests PRIVATE deco_wall GTest::gtest_main)
 target_compile_definitions(deco_wall_tests PRIVATE DECO_SAMPLE_FILE="${PROJECT_SOURCE_DIR}/samples/deco-sample.dstream")
 deco_warnings(deco_wall_tests)
 set(DECO_WALL_LSAN "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/wall_lsan.supp")
-gtest_discover_tests(deco_wall_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ENVIRONMENT ${DECO_WALL_LSAN})
+gtest_discover_tests(deco_wall_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 120 ENVIRONMENT ${DECO_WALL_LSAN})
 
 add_executable(deco_wall_check wall_check.cpp)
 find_package(nlohmann_json REQUIRED)

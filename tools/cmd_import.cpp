@@ -5,6 +5,7 @@
 
 #include "commands.h"
 #include "format/unit_format.h"
+#include "frame_rate_guess.h"
 #include "g721.h"
 #include "h263_stream.h"
 #include "number_parsing.h"
@@ -111,18 +112,38 @@ int run_import(const ImportOptions &o) {
         temporalRefs.push_back(picture.temporalRef);
     }
     int rate = o.rate;
+    std::string rateText = std::to_string(rate) + " pictures/s", alsoFitting;
     if (rate == 0) {
-        rate = rate_from_temporal_refs(temporalRefs);
+        const RateGuess guess = guess_frame_rate(temporalRefs);
+        rate = guess.rate;
         if (rate < 1 || rate > 1000) {
             return runtime_error(o.h263, "the temporal references give no picture rate; give --rate");
+        }
+        if (guess.name.empty()) {
+            std::string message = "no steady picture rate explains the temporal references (a variable rate, or "
+                                   "pictures left out); " + std::to_string(rate) +
+                                   " pictures/s, their average, is taken: give --rate to set it";
+            if (o.strict) return runtime_error(o.h263, message);
+            warn(o.h263, message);
+        }
+        rateText = (guess.name.empty() ? std::to_string(rate) : guess.name) + " pictures/s";
+        if (!guess.name.empty() && guess.name != std::to_string(rate)) {
+            rateText += " (written as " + std::to_string(rate) + ": a stream file holds whole rates)";
+        }
+        if (!guess.alsoFitting.empty()) {
+            std::string others;
+            for (std::size_t i = 0; i < guess.alsoFitting.size(); ++i) {
+                others += (i == 0 ? "" : i + 1 == guess.alsoFitting.size() ? " and " : ", ") + guess.alsoFitting[i];
+            }
+            alsoFitting = others + " pictures/s fit its " + count_of(temporalRefs.size(), "picture", "pictures") +
+                          " as well; give --rate if it is one of those";
         }
     }
     if (o.width == 0 || o.rate == 0) {
         const char *source = o.width == 0 && o.rate == 0 ? "from the H.263 stream"
                              : o.width == 0              ? "the size from the H.263 stream, the rate from --rate"
                                                          : "the rate from the temporal references, the size from --size";
-        note(o.h263, std::to_string(width) + "x" + std::to_string(height) + " at " + std::to_string(rate) +
-                         " pictures/s, " + source);
+        note(o.h263, std::to_string(width) + "x" + std::to_string(height) + " at " + rateText + ", " + source);
     }
     if (overlay.hasDate) {
         // The date advances with the picture time and must stay in the years
@@ -134,6 +155,7 @@ int run_import(const ImportOptions &o) {
                                std::to_string(kLastOverlayYear) + "-12-31 23:59:59, the overlay's last date");
         }
     }
+    if (!alsoFitting.empty()) note(o.h263, alsoFitting);
     if (overlay.hasText && (o.textX < 0 || o.textX >= width || o.textY < 0 || o.textY >= height)) {
         return usage_error("--text position " + std::to_string(o.textX) + " " + std::to_string(o.textY) +
                            " lies outside the picture");

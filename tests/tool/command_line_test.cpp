@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_rate_guess.h"
 #include "h263_stream.h"
 #include "number_parsing.h"
 #include "picture_limits.h"
@@ -91,6 +92,55 @@ TEST(CommandLine, RateFromTemporalReferences) {
     EXPECT_EQ(dtool::rate_from_temporal_refs({}), 0);
     EXPECT_EQ(dtool::rate_from_temporal_refs({7}), 0);
     EXPECT_EQ(dtool::rate_from_temporal_refs({7, 7, 7}), 0);
+}
+
+// Temporal references as an encoder writes them at num/den pictures per
+// second: picture k (counted from first) on tick floor(k x 30000 den / (1001 num) + phase).
+std::vector<int> refs_at(long long num, long long den, int pictures, long long first = 0, double phase = 0.0) {
+    std::vector<int> refs;
+    for (long long k = first; k < first + pictures; ++k) {
+        refs.push_back(static_cast<int>(static_cast<long long>(k * 30000.0 * den / (1001.0 * num) + phase) & 0xFF));
+    }
+    return refs;
+}
+
+TEST(CommandLine, FrameRateThatExplainsTheTemporalReferences) {
+    struct Case {
+        long long num, den;
+        int pictures;
+        long long first;
+        double phase;
+        const char *name;
+        int rate;
+    };
+    const Case cases[] = {
+        // ffmpeg's 25/s clips of 5, 10, 20 and 30 pictures.
+        {25, 1, 5, 0, 0.0, "25", 25},        {25, 1, 10, 0, 0.0, "25", 25},
+        {25, 1, 20, 0, 0.0, "25", 25},       {25, 1, 30, 0, 0.0, "25", 25},
+        {30000, 1001, 300, 0, 0.0, "29.97", 30}, {30, 1, 300, 0, 0.0, "30", 30},
+        {15, 1, 100, 0, 0.0, "15", 15},      {25, 2, 100, 0, 0.0, "12.5", 13},
+        {10, 1, 40, 0, 0.0, "10", 10},       {14, 1, 200, 0, 0.0, "14", 14},
+        // A clip cut from a longer stream, an encoder rounding to the nearest tick.
+        {25, 1, 300, 1234, 0.0, "25", 25},   {25, 1, 300, 0, 0.5, "25", 25},
+    };
+    for (const Case &c : cases) {
+        const dtool::RateGuess guess = dtool::guess_frame_rate(refs_at(c.num, c.den, c.pictures, c.first, c.phase));
+        EXPECT_EQ(guess.name, c.name) << c.num << "/" << c.den << ", " << c.pictures << " pictures";
+        EXPECT_EQ(guess.rate, c.rate) << c.name;
+    }
+    // Five pictures at 25/s fall on the same ticks as at 29.97, 30 or 24/s.
+    EXPECT_EQ(dtool::guess_frame_rate(refs_at(25, 1, 5)).alsoFitting, (std::vector<std::string>{"29.97", "30", "24"}));
+    EXPECT_TRUE(dtool::guess_frame_rate(refs_at(25, 1, 300)).alsoFitting.empty());
+}
+
+TEST(CommandLine, FrameRateWhenNoRateExplainsTheReferences) {
+    // Pictures left out: no steady rate, the average is taken and no name given.
+    const dtool::RateGuess gaps = dtool::guess_frame_rate({0, 1, 2, 3, 10, 11, 12, 30});
+    EXPECT_TRUE(gaps.name.empty());
+    EXPECT_EQ(gaps.rate, dtool::rate_from_temporal_refs({0, 1, 2, 3, 10, 11, 12, 30}));
+    for (const std::vector<int> &few : {std::vector<int>{}, {7}, {7, 7, 7}}) {
+        EXPECT_EQ(dtool::guess_frame_rate(few).rate, 0) << few.size();
+    }
 }
 
 }  // namespace

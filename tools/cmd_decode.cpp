@@ -2,15 +2,16 @@
 // the picture ring: the channel has at least two slots, and the library moves
 // ringWrite exactly when a finished picture is copied into the ring, so a
 // moved ringWrite means "delivered" and the slot it left holds the picture.
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <deco/deco.h>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "commands.h"
@@ -134,13 +135,39 @@ struct Outputs {
     bool y4mOnly = false;
     OutputFile y4m, wav, jsonl;
     std::string sheetPath;
+    std::vector<std::string> madeFolders;
 
     void discard() {
         output_discard(y4m);
         output_discard(wav);
         output_discard(jsonl);
+        remove_made_folders(madeFolders);
+    }
+
+    // The output whose write failed first, with the system's reason.
+    std::pair<std::string, std::string> write_failure() const {
+        for (const OutputFile *f : {&y4m, &wav, &jsonl}) {
+            if (f->writeError) return {f->path, "cannot write: " + output_write_error(*f)};
+        }
+        return {y4m.path, "cannot write"};
     }
 };
+
+// The extensions of the files the tool writes: a folder named like one is
+// almost always a file meant with --y4m-only.
+constexpr const char *kFileExtensions[] = {".y4m", ".wav", ".png", ".jsonl", ".dstream", ".h263"};
+
+std::string file_extension_of_folder(const std::string &path) {
+    std::string name = path;
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
+    struct stat st;
+    if (stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return "";  // an existing folder is meant
+    for (const char *extension : kFileExtensions) {
+        std::size_t n = std::strlen(extension);
+        if (name.size() > n && name.compare(name.size() - n, n, extension) == 0) return extension;
+    }
+    return "";
+}
 
 bool open_outputs(const DecodeOptions &o, Outputs &out, std::string &file, std::string &error) {
     out.y4mOnly = o.y4mOnly || o.output == "-";
@@ -149,7 +176,7 @@ bool open_outputs(const DecodeOptions &o, Outputs &out, std::string &file, std::
         return output_open(out.y4m, o.output, error);
     }
     file = o.output;
-    if (!make_folders(o.output, error)) return false;
+    if (!make_folders(o.output, out.madeFolders, error)) return false;
     std::string stem = o.output + "/" + base_name(o.input);
     out.sheetPath = stem + ".png";
     file = stem + ".y4m";
@@ -221,16 +248,9 @@ int decode_stream(const DecodeOptions &o, StreamReader &stream) {
     };
 
     std::string header = y4m_stream_header(width, height, rate);
-    // The first failed write stops the decode, its reason kept for the message.
+    // The first failed write stops the decode; its output keeps the reason.
     bool written = true;
-    std::string writeError;
-    auto put = [&](OutputFile &f, const void *data, std::size_t n) {
-        errno = 0;
-        if (written && !output_write(f, data, n)) {
-            written = false;
-            writeError = errno ? std::strerror(errno) : "cannot write the output";
-        }
-    };
+    auto put = [&](OutputFile &f, const void *data, std::size_t n) { written = written && output_write(f, data, n); };
     put(out.y4m, header.data(), header.size());
     if (!out.y4mOnly) {
         // An output that cannot be rewound gets the length "unknown" now.
@@ -300,7 +320,10 @@ int decode_stream(const DecodeOptions &o, StreamReader &stream) {
                         i + 1, stream.unitCount, pictures);
     }
     if (!stream.counted && stream.unitsRead > 0) progress_update(progress, -1.0, stream.unitsRead, 0, pictures, true);
-    if (!written) return abandon(o.output, writeError);
+    if (!written) {
+        const auto [where, why] = out.write_failure();
+        return abandon(where, why);
+    }
     if (!stream.readError.empty()) return abandon(o.input, "read failed: " + stream.readError);
     if (stream.damaged && !damageTold) {
         // Read from a pipe: the damage is known only now.
@@ -347,13 +370,27 @@ int decode_stream(const DecodeOptions &o, StreamReader &stream) {
             return fail(f->path, error);
         }
     }
+    keep_made_folders(out.madeFolders);
     if (!out.y4mOnly && !write_sheet(sheet, out.sheetPath, error)) return fail(out.sheetPath, error);
+    if (!out.y4mOnly && pictures > 0 && audioFrames == 0) {
+        std::fprintf(stderr, "deco decode: %s: no unit carries audio; %s holds no samples (a WAV header only)\n",
+                     o.input.c_str(), out.wav.path.c_str());
+    }
     return 0;
 }
 
 }  // namespace
 
 int run_decode(const DecodeOptions &o) {
+    if (!o.y4mOnly && o.output != "-") {
+        if (std::string extension = file_extension_of_folder(o.output); !extension.empty()) {
+            std::fprintf(stderr,
+                         "deco decode: -o %s would make a folder named like a %s file; for the pictures alone in "
+                         "that file give --y4m-only -o %s (see deco help decode)\n",
+                         o.output.c_str(), extension.c_str(), o.output.c_str());
+            return 2;
+        }
+    }
     StreamReader stream;
     std::string error;
     if (!stream_open(stream, o.input, error)) return fail(o.input, error);

@@ -1,6 +1,9 @@
 // Import: an H.263 baseline stream and optional audio become a stream file.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "commands.h"
@@ -139,11 +142,25 @@ int run_import(const ImportOptions &o) {
                           " as well; give --rate if it is one of those";
         }
     }
-    if (o.width == 0 || o.rate == 0) {
-        const char *source = o.width == 0 && o.rate == 0 ? "from the H.263 stream"
-                             : o.width == 0              ? "the size from the H.263 stream, the rate from --rate"
-                                                         : "the rate from the temporal references, the size from --size";
-        note(o.h263, std::to_string(width) + "x" + std::to_string(height) + " at " + rateText + ", " + source);
+    if (overlay.hasText && (o.textX < 0 || o.textX >= width || o.textY < 0 || o.textY >= height)) {
+        return usage_error("--text position " + std::to_string(o.textX) + " " + std::to_string(o.textY) +
+                           " lies outside the picture");
+    }
+    int maxFrames = o.pcm ? kMaxPcmFrames : kMaxAdpcmFrames;
+    if (!o.wav.empty() && (25 + rate - 1) / rate > maxFrames) {
+        return usage_error("rate " + std::to_string(rate) + " gives more audio per picture than a unit carries");
+    }
+
+    // The audio is read before anything is reported, so that its failure
+    // follows no line that sounds like success. The pictures' share of it is
+    // all that is kept.
+    WavInput wav;
+    long long frames = 0;
+    for (std::size_t k = 0; k < pictures.size(); ++k) frames += frames_for_picture(static_cast<long long>(k), rate);
+    const std::size_t needed = static_cast<std::size_t>(frames) * deco::kSamplesPerAudioFrame;
+    if (!o.wav.empty()) {
+        if (o.wav != "-" && access(o.wav.c_str(), R_OK) != 0) return runtime_error(o.wav, std::strerror(errno));
+        if (!read_wav_8k_mono(o.wav, needed, wav, error)) return runtime_error(o.wav, "cannot read the audio: " + error);
     }
     if (overlay.hasDate) {
         // The date advances with the picture time and must stay in the years
@@ -155,30 +172,19 @@ int run_import(const ImportOptions &o) {
                                std::to_string(kLastOverlayYear) + "-12-31 23:59:59, the overlay's last date");
         }
     }
-    if (!alsoFitting.empty()) note(o.h263, alsoFitting);
-    if (overlay.hasText && (o.textX < 0 || o.textX >= width || o.textY < 0 || o.textY >= height)) {
-        return usage_error("--text position " + std::to_string(o.textX) + " " + std::to_string(o.textY) +
-                           " lies outside the picture");
-    }
-    int maxFrames = o.pcm ? kMaxPcmFrames : kMaxAdpcmFrames;
-    if (!o.wav.empty() && (25 + rate - 1) / rate > maxFrames) {
-        return usage_error("rate " + std::to_string(rate) + " gives more audio per picture than a unit carries");
-    }
+    if (!wav.damage.empty() && o.strict) return runtime_error(o.wav, wav.damage);
 
-    WavInput wav;
-    if (!o.wav.empty()) {
-        // The pictures' share of the audio is all that is kept.
-        long long frames = 0;
-        for (std::size_t k = 0; k < pictures.size(); ++k) frames += frames_for_picture(static_cast<long long>(k), rate);
-        const std::size_t needed = static_cast<std::size_t>(frames) * deco::kSamplesPerAudioFrame;
-        if (!read_wav_8k_mono(o.wav, needed, wav, error)) return runtime_error(o.wav, error);
-        if (!wav.damage.empty()) {
-            if (o.strict) return runtime_error(o.wav, wav.damage);
-            warn(o.wav, wav.damage + (wav.samples.size() < needed ? "; the pictures after it get silence"
-                                                                   : "; the pictures' audio comes before it"));
-        }
-        if (!wav.conversion.empty()) note(o.wav, wav.conversion);
+    const std::string sizeText = std::to_string(width) + "x" + std::to_string(height);
+    if (o.width == 0 && o.rate == 0) note(o.h263, sizeText + " at " + rateText + ", from the H.263 stream");
+    if (o.width != 0 && o.rate == 0) note(o.h263, rateText + ", from the H.263 stream's temporal references");
+    if (o.width == 0 && o.rate != 0) note(o.h263, sizeText + ", from the H.263 stream's source format");
+    if (!alsoFitting.empty()) note(o.h263, alsoFitting);
+    if (!wav.damage.empty()) {
+        warn(o.wav, wav.damage + (wav.samples.size() < needed ? "; the pictures after it get silence"
+                                                               : "; the pictures' audio comes before it"));
     }
+    if (!wav.conversion.empty()) note(o.wav, wav.conversion);
+
     const std::vector<std::int16_t> &samples = wav.samples;
 
     StreamFile file;
@@ -232,7 +238,7 @@ int run_import(const ImportOptions &o) {
     if (!output_open(out, o.output, error)) return runtime_error(o.output, error);
     if (!output_write(out, bytes.data(), bytes.size())) {
         output_discard(out);
-        return runtime_error(o.output, "cannot write");
+        return runtime_error(o.output, "cannot write: " + output_write_error(out));
     }
     if (!output_commit(out, error)) return runtime_error(o.output, error);
     return 0;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "sound_probe.h"
+#include "stream_check.h"
 #include "stream_file.h"
 #include "wall.h"
 
@@ -41,12 +42,12 @@ void print_summary(const Wall &wall, double seconds, std::int64_t cpuNanos) {
         }
     }
     std::fprintf(stderr,
-                 "deco play: %zu channels, %.1f s, %llu units fed (%llu refused), %llu pictures shown\n"
+                 "deco play: %s, %.1f s, %llu units fed (%llu refused), %llu pictures shown\n"
                  "deco play: CPU %.2f s: decoding %.2f s, conversion %.2f s, drawing %.2f s (renderer %s)\n"
                  "deco play: largest ring backlog %d pictures, feeding late by at most %lld units\n"
                  "deco play: library counts %llu pictures dropped, %llu ring overruns, %llu skipped while the ring "
                  "was replaced, %llu drift corrections\n",
-                 wall.tiles.size(), seconds, static_cast<unsigned long long>(fed),
+                 count_of(wall.tiles.size(), "channel", "channels").c_str(), seconds, static_cast<unsigned long long>(fed),
                  static_cast<unsigned long long>(refused), static_cast<unsigned long long>(shown),
                  seconds_of(cpuNanos), seconds_of(decode), seconds_of(wall.cpu.convertNanos),
                  seconds_of(wall.cpu.drawNanos), wall.rendererName.c_str(), backlog, static_cast<long long>(late),

@@ -24,6 +24,15 @@ bool is_subcommand(const std::string &name) {
     return false;
 }
 
+// The library loaded at run time may be another than the header's.
+std::string version_text() {
+    std::int32_t v = Deco_GetVersion();
+    char text[160];
+    std::snprintf(text, sizeof text, "deco %s\nlibdeco %d.%d.%d (built with the header of %d.%d.%d)", DECO_TOOL_VERSION,
+                  v >> 16, (v >> 8) & 0xFF, v & 0xFF, DECO_VERSION_MAJOR, DECO_VERSION_MINOR, DECO_VERSION_PATCH);
+    return text;
+}
+
 int usage_error(const std::string &command, const std::string &message) {
     std::string prefix = command.empty() ? "deco" : "deco " + command;
     std::string help = command.empty() ? "deco help" : "deco help " + command;
@@ -38,6 +47,8 @@ int main(int argc, char **argv) {
     CLI::App app{"deco: decode, inspect and create .dstream files"};
     app.name("deco");
     app.require_subcommand(1);
+    app.set_version_flag("-V,--version", version_text,
+                         "Print the tool's version and that of the library it runs with, and exit");
     app.footer("Examples:\n"
                "  deco import camera.h263 --wav camera.wav -o camera.dstream\n"
                "  deco decode camera.dstream -o out\n"
@@ -107,13 +118,6 @@ int main(int argc, char **argv) {
 
     std::string first = argc > 1 ? argv[1] : "";
     if (argc == 1) return usage_error("", "a subcommand is required: decode, info, import, play or export");
-    if (first == "--version" || first == "-V") {
-        // The library loaded at run time may be another than the header's.
-        std::int32_t v = Deco_GetVersion();
-        std::printf("deco %s\nlibdeco %d.%d.%d (built with the header of %d.%d.%d)\n", DECO_TOOL_VERSION, v >> 16,
-                    (v >> 8) & 0xFF, v & 0xFF, DECO_VERSION_MAJOR, DECO_VERSION_MINOR, DECO_VERSION_PATCH);
-        return 0;
-    }
     if (first == "help") {
         if (argc == 2) {
             std::fputs(app.help().c_str(), stdout);
@@ -126,7 +130,7 @@ int main(int argc, char **argv) {
         std::fputs(app.get_subcommand(command)->help("deco").c_str(), stdout);
         return 0;
     }
-    if (first[0] == '-' && first != "-h" && first != "--help") {
+    if (first[0] == '-' && first != "-h" && first != "--help" && first != "-V" && first != "--version") {
         return usage_error("", "unknown option '" + first + "'");
     }
     if (first[0] != '-' && !is_subcommand(first)) {

@@ -90,7 +90,14 @@ bool output_open(OutputFile &out, const std::string &path, std::string &error) {
 }
 
 bool output_write(OutputFile &out, const void *data, std::size_t n) {
-    return out.file && std::fwrite(data, 1, n, out.file) == n;
+    errno = 0;
+    if (out.file && std::fwrite(data, 1, n, out.file) == n) return true;
+    if (out.writeError == 0) out.writeError = errno ? errno : EIO;
+    return false;
+}
+
+std::string output_write_error(const OutputFile &out) {
+    return out.writeError ? std::strerror(out.writeError) : "";
 }
 
 bool output_commit(OutputFile &out, std::string &error) {
@@ -118,20 +125,41 @@ void output_discard(OutputFile &out) {
     }
 }
 
-bool make_folders(const std::string &path, std::string &error) {
+bool make_folders(const std::string &path, std::vector<std::string> &made, std::string &error) {
     for (std::size_t at = 1; at <= path.size(); ++at) {
         if (at < path.size() && path[at] != '/') continue;
+        if (path[at - 1] == '/') continue;
         std::string prefix = path.substr(0, at);
-        if (mkdir(prefix.c_str(), 0777) == 0 || errno == EEXIST) continue;
-        error = prefix + ": " + std::strerror(errno);
+        if (mkdir(prefix.c_str(), 0777) == 0) {
+            made.push_back(prefix);
+            if (register_made_folder(prefix.c_str())) continue;
+            remove_made_folders(made);
+            error = "too many folders to make";
+            return false;
+        }
+        if (errno == EEXIST) continue;
+        error = (at == path.size() ? std::string() : "cannot make " + prefix + ": ") + std::strerror(errno);
         return false;
     }
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        error = path + ": not a folder";
+        error = "not a folder";
         return false;
     }
     return true;
+}
+
+void keep_made_folders(std::vector<std::string> &made) {
+    for (const std::string &folder : made) unregister_made_folder(folder.c_str());
+    made.clear();
+}
+
+void remove_made_folders(std::vector<std::string> &made) {
+    for (auto folder = made.rbegin(); folder != made.rend(); ++folder) {
+        rmdir(folder->c_str());
+        unregister_made_folder(folder->c_str());
+    }
+    made.clear();
 }
 
 }  // namespace dtool

@@ -148,8 +148,10 @@ conventions)
   if command -v script > /dev/null; then
     script -qec "'$deco' decode x.dstream -o tty" /dev/null | tr '\r' '\n' > progress.txt || fail "decode on a terminal"
     grep -Eq '^\[#+\] 100/100 units, [0-9]+ pictures/s, 0:00 left' progress.txt || fail "progress: $(tail -2 progress.txt)"
+    # At most ten redraws a second, not one per unit.
+    [ "$(grep -c ' units, ' progress.txt)" -lt 50 ] || fail "progress redrawn $(grep -c ' units, ' progress.txt) times for 100 units"
     "$deco" decode x.dstream -o no-tty 2> err.txt || fail "decode"
-    [ ! -s err.txt ] || fail "progress shown without a terminal: $(cat err.txt)"
+    ! grep -q ' units, ' err.txt || fail "progress shown without a terminal: $(cat err.txt)"
     script -qec "'$deco' decode x.dstream -o -" /dev/null > tty.txt
     grep -q "standard output is a terminal" tty.txt || fail "pictures written to a terminal: $(head -c 200 tty.txt)"
   fi

@@ -19,6 +19,16 @@ int usage(const std::string &message) {
     return 2;
 }
 
+// The file's name without its folder and .dstream, for the tile's label.
+std::string label_of(const std::string &path) {
+    std::string name = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+    const std::string extension = ".dstream";
+    if (name.size() > extension.size() && name.compare(name.size() - extension.size(), extension.size(), extension) == 0) {
+        name.resize(name.size() - extension.size());
+    }
+    return name;
+}
+
 double seconds_of(std::int64_t nanos) { return static_cast<double>(nanos) / 1e9; }
 
 void print_summary(const Wall &wall, double seconds, std::int64_t cpuNanos) {
@@ -70,11 +80,15 @@ CLI::App *add_play_command(CLI::App &app, PlayOptions &o) {
     cmd->add_option("--audio", o.audio, "tile whose audio plays first")->check(CLI::Range(0, 63));
     cmd->add_flag("--loop", o.loop, "start each stream again at its end");
     cmd->add_option("--seconds", o.seconds, "stop after this many seconds")->check(CLI::NonNegativeNumber);
-    cmd->add_option("--screenshot", o.screenshot, "PNG of the window written at the end (and by the s key)");
-    cmd->footer("Example:\n"
-                "  deco play cam1.dstream cam2.dstream --channels 16 --loop\n"
-                "Keys: arrows or a click choose the audio, + - volume, space pause, d D delay, f one tile, i status,\n"
-                "s screenshot, q quit.");
+    cmd->add_option("--screenshot", o.screenshot,
+                    "PNG of the window written at the end; the s and S keys write FILE-001.png, FILE-tile3-001.png, ...");
+    cmd->add_flag("--no-wait-for-intra", o.noWaitForIntra,
+                  "show every picture; by default a tile holds its last good picture after a damaged unit until an "
+                  "intra picture");
+    std::string footer = "Example:\n  deco play cam1.dstream cam2.dstream --channels 16 --loop\nKeys (h shows them):\n";
+    for (const char *line : kWallKeyHelp) footer += std::string("  ") + line + "\n";
+    footer.pop_back();
+    cmd->footer(footer);
     return cmd;
 }
 
@@ -121,6 +135,7 @@ int run_play(const PlayOptions &o) {
     config.slots = o.slots;
     config.audio = o.audio;
     config.loop = o.loop;
+    config.waitForIntra = !o.noWaitForIntra;
     unsigned cores = std::thread::hardware_concurrency();
     config.threads = o.threads > 0 ? o.threads : static_cast<int>(std::clamp(cores, 1u, 8u));
     for (int i = 0; i < channels; ++i) {
@@ -128,6 +143,7 @@ int run_play(const PlayOptions &o) {
         int copies = channels / fileCount + (i % fileCount < channels % fileCount ? 1 : 0);
         config.streams.push_back(&reader);
         config.offsets.push_back(stagger_offset(reader.unitCount, i / fileCount, copies));
+        config.labels.push_back(std::to_string(i) + "  " + label_of(o.inputs[static_cast<std::size_t>(i % fileCount)]));
     }
 
     Wall wall;

@@ -19,8 +19,9 @@ struct PlayOptions {
     int slots = 8;           // picture ring slots per channel
     int audio = 0;           // channel whose audio plays first
     bool loop = false;
+    bool noWaitForIntra = false;  // show every picture, also those predicted from a damaged one
     double seconds = 0;      // 0: until q or the end of every stream
-    std::string screenshot;  // written after --seconds, and by the s key
+    std::string screenshot;  // written at the end; the s and S keys number their files after it
 };
 
 CLI::App *add_play_command(CLI::App &app, PlayOptions &options);

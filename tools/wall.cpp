@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <iterator>
 #include <deco/deco.h>
 #include <sys/resource.h>
 
@@ -17,19 +18,36 @@ constexpr int kMaxLateTicks = 4;
 
 std::int64_t since_nanos(std::int64_t before) { return thread_cpu_nanos() - before; }
 
-void show_picture(Wall &wall, Tile &tile, const std::uint8_t *picture) {
-    const int w = tile.width, h = tile.height;
-    const std::uint8_t *u = picture + static_cast<std::size_t>(w) * h;
-    const std::uint8_t *v = u + static_cast<std::size_t>(w / 2) * (h / 2);
+// Copies the picture due into the tile's texture, locked: the library
+// writes the planes with the texture's pitches while the ring's writer
+// cannot touch that slot. False when none is due (the texture keeps the
+// picture it holds).
+bool copy_picture(Wall &wall, Tile &tile) {
+    void *pixels = nullptr;
+    int pitch = 0;
     std::int64_t before = thread_cpu_nanos();
-    SDL_UpdateYUVTexture(tile.texture, nullptr, picture, w, u, w / 2, v, w / 2);
+    if (SDL_LockTexture(tile.texture, nullptr, &pixels, &pitch) != 0) return false;
+    // IYUV: the Y plane, then U and V at half the pitch and half the rows.
+    auto *y = static_cast<std::uint8_t *>(pixels);
+    std::uint8_t *u = y + static_cast<std::size_t>(pitch) * tile.height;
+    std::uint8_t *v = u + static_cast<std::size_t>(pitch / 2) * (tile.height / 2);
+    DecoPictureCopy copy{};
+    copy.size = sizeof copy;
+    copy.planes[0] = y;
+    copy.planes[1] = u;
+    copy.planes[2] = v;
+    copy.pitches[0] = pitch;
+    copy.pitches[1] = pitch / 2;
+    copy.pitches[2] = pitch / 2;
+    const bool copied = Deco_CopyPicture(tile.channel, &copy) == 1;
+    SDL_UnlockTexture(tile.texture);
     wall.cpu.convertNanos += since_nanos(before);
-    tile.hasPicture = true;
+    return copied;
 }
 
-// Runs the tile's display timer up to now and shows the picture it took last.
+// Runs the tile's display timer up to now; each tick copies the picture due.
 void run_display_timer(Wall &wall, Tile &tile, const FeedChannel &feed, FeedClock::time_point now) {
-    const std::uint8_t *shown = nullptr;
+    bool copied = false;
     int ticks = 0;
     // Until its ring is installed a channel would hand out the picture being decoded.
     if (!feed.ready.load()) {
@@ -37,10 +55,8 @@ void run_display_timer(Wall &wall, Tile &tile, const FeedChannel &feed, FeedCloc
         return;
     }
     while (now >= tile.nextTick) {
-        std::uint8_t *picture = nullptr;
-        Deco_GetPicture(tile.channel, &picture);
-        if (picture) {
-            shown = picture;
+        if (copy_picture(wall, tile)) {
+            copied = true;
             ++tile.handedOut;
         }
         tile.waiting = ring_backlog(tile.channel);
@@ -51,8 +67,9 @@ void run_display_timer(Wall &wall, Tile &tile, const FeedChannel &feed, FeedCloc
             break;
         }
     }
-    if (!shown) return;
-    show_picture(wall, tile, shown);
+    if (!copied) return;
+    tile.hasPicture = true;
+    tile.lastPictureAt = now;
     read_overlay(tile.channel, tile.overlay);
     read_status(tile.channel, tile.status);
 }
@@ -76,20 +93,53 @@ void update_title(Wall &wall, FeedClock::time_point now) {
     wall.titleCpu = cpu;
 }
 
-void draw_status(Wall &wall, const Tile &tile, const SDL_Rect &r) {
+// A dark band across the tile with text in it; returns the band's top.
+int draw_band(Wall &wall, const SDL_Rect &r, int bottom, const std::string &text, int size) {
+    SDL_Rect band{r.x, bottom - size * 3 / 2, r.w, size * 3 / 2};
+    SDL_SetRenderDrawBlendMode(wall.renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(wall.renderer, 0, 0, 0, 160);
+    SDL_RenderFillRect(wall.renderer, &band);
+    text_draw(wall.text, wall.renderer, text, band.x + 4, band.y + size / 8, size);
+    return band.y;
+}
+
+std::string status_text(const Tile &tile) {
     char line[160];
     const StatusView &s = tile.status;
     std::snprintf(line, sizeof line, "wait %d  deliv %" PRIu64 "  drop %" PRIu64 "  over %" PRIu64 "  drift %" PRIu64,
                   tile.waiting, s.delivered, s.dropped, s.overruns, s.driftCorrections);
-    int size = std::max(9, r.h / 24);
-    SDL_Rect band{r.x, r.y + r.h - size * 3 / 2, r.w, size * 3 / 2};
-    SDL_SetRenderDrawBlendMode(wall.renderer, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(wall.renderer, 0, 0, 0, 160);
-    SDL_RenderFillRect(wall.renderer, &band);
-    text_draw(wall.text, wall.renderer, line, band.x + 4, band.y + size / 8, size);
+    return line;
 }
 
-void draw_tile(Wall &wall, const Tile &tile, const Rect &cell, bool selected) {
+// The tile darkened, "NO SIGNAL" across its middle.
+void draw_no_signal(Wall &wall, const SDL_Rect &r) {
+    SDL_SetRenderDrawBlendMode(wall.renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(wall.renderer, 0, 0, 0, 140);
+    SDL_RenderFillRect(wall.renderer, &r);
+    const char *mark = "NO SIGNAL";
+    int size = std::max(kMinTextSize, r.h / 8);
+    int width = text_width(wall.text, wall.renderer, mark, size);
+    while (width > r.w - 8 && size > kMinTextSize) width = text_width(wall.text, wall.renderer, mark, --size);
+    text_draw(wall.text, wall.renderer, mark, r.x + (r.w - width) / 2, r.y + (r.h - size) / 2, size);
+}
+
+void draw_help(Wall &wall, int w, int h) {
+    const int lines = static_cast<int>(std::size(kWallKeyHelp));
+    int size = std::clamp(h / (lines * 2 + 4), kMinTextSize, 24);
+    int width = 0;
+    for (const char *line : kWallKeyHelp) width = std::max(width, text_width(wall.text, wall.renderer, line, size));
+    const int lineHeight = size * 5 / 4;
+    SDL_Rect box{std::max(0, (w - width) / 2 - size), std::max(0, (h - lines * lineHeight) / 2 - size),
+                 width + 2 * size, lines * lineHeight + 2 * size};
+    SDL_SetRenderDrawBlendMode(wall.renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(wall.renderer, 0, 0, 0, 200);
+    SDL_RenderFillRect(wall.renderer, &box);
+    for (int i = 0; i < lines; ++i) {
+        text_draw(wall.text, wall.renderer, kWallKeyHelp[i], box.x + size, box.y + size + i * lineHeight, size);
+    }
+}
+
+void draw_tile(Wall &wall, const Tile &tile, const Rect &cell, bool selected, FeedClock::time_point now) {
     Rect fit = fit_rect(cell, tile.width, tile.height);
     SDL_Rect r{fit.x, fit.y, fit.w, fit.h};
     if (tile.hasPicture) {
@@ -103,7 +153,7 @@ void draw_tile(Wall &wall, const Tile &tile, const Rect &cell, bool selected) {
     // picture pixels, with the cell widened by W / 352 for large pictures.
     double scale = static_cast<double>(r.w) / tile.width;
     int q = std::max(1, tile.width / 352);
-    int size = text_size_for_advance(8.0 * q * scale);
+    int size = std::max(kMinTextSize, text_size_for_advance(8.0 * q * scale));
     auto at = [&](int x, int y) { return SDL_Point{r.x + static_cast<int>(x * scale), r.y + static_cast<int>(y * scale)}; };
     const OverlayView &o = tile.overlay;
     if (tile.hasPicture) {
@@ -120,7 +170,13 @@ void draw_tile(Wall &wall, const Tile &tile, const Rect &cell, bool selected) {
             text_draw(wall.text, wall.renderer, o.text, p.x, p.y, size);
         }
     }
-    if (wall.showStatus) draw_status(wall, tile, r);
+    // Paused feeding starves every tile: that is no lost signal.
+    if (now - tile.lastPictureAt >= kNoSignalAfter && !feeder_paused(wall.feeder)) draw_no_signal(wall, r);
+    // The label at the bottom, the status line above it.
+    const int bandSize = band_text_size(r.h);
+    int top = r.y + r.h;
+    if (!tile.label.empty()) top = draw_band(wall, r, top, tile.label, bandSize);
+    if (wall.showStatus) draw_band(wall, r, top, status_text(tile), bandSize);
     SDL_RenderSetClipRect(wall.renderer, nullptr);
     if (selected && wall.tiles.size() > 1) {
         SDL_SetRenderDrawColor(wall.renderer, 255, 200, 0, 255);
@@ -131,6 +187,8 @@ void draw_tile(Wall &wall, const Tile &tile, const Rect &cell, bool selected) {
 }
 
 }  // namespace
+
+int band_text_size(int tileHeight) { return std::max(kMinTextSize, tileHeight / 24); }
 
 std::int64_t process_cpu_nanos() {
     rusage u{};
@@ -179,10 +237,18 @@ int wall_open(Wall &wall, const WallConfig &config, std::string &error) {
         tile.period = std::chrono::duration_cast<FeedClock::duration>(std::chrono::nanoseconds(1000000000LL / rate));
         // The ring is installed once the channel has caught up with its offset.
         tile.channel = Deco_CreatePlayer(tile.width, tile.height, rate, 0, config.delay);
+        if (i < config.labels.size()) tile.label = config.labels[i];
         wall.tiles.push_back(tile);
         if (tile.channel < 0) {
             error = "channel " + std::to_string(i) + ": picture size " + std::to_string(tile.width) + "x" +
                     std::to_string(tile.height) + " is refused by the library";
+            wall_close(wall);
+            return 1;
+        }
+        // After a lost or damaged unit the tile holds its last good picture
+        // until an intra picture, instead of showing a smear.
+        if (config.waitForIntra && Deco_SetChannelOption(tile.channel, DECO_OPTION_WAIT_FOR_INTRA, 1) != 0) {
+            error = "channel " + std::to_string(i) + ": the library cannot wait for intra pictures";
             wall_close(wall);
             return 1;
         }
@@ -229,7 +295,10 @@ int wall_open(Wall &wall, const WallConfig &config, std::string &error) {
     wall.started = FeedClock::now();
     wall.titleAt = wall.started;
     wall.titleCpu = process_cpu_nanos();
-    for (Tile &tile : wall.tiles) tile.nextTick = wall.started + tile.period;
+    for (Tile &tile : wall.tiles) {
+        tile.nextTick = wall.started + tile.period;
+        tile.lastPictureAt = wall.started;
+    }
     feeder_start(wall.feeder, config.threads);
     return 0;
 }
@@ -258,23 +327,30 @@ void wall_frame(Wall &wall) {
     update_title(wall, now);
 }
 
+void wall_draw_tile(Wall &wall, int tile, const Rect &cell, FeedClock::time_point now) {
+    draw_tile(wall, wall.tiles[static_cast<std::size_t>(tile)], cell, false, now);
+}
+
 void wall_draw(Wall &wall) {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(wall.renderer, &w, &h);
     SDL_SetRenderDrawColor(wall.renderer, 24, 24, 24, 255);
     SDL_RenderClear(wall.renderer);
+    const FeedClock::time_point now = FeedClock::now();
     if (wall.fullTile) {
-        draw_tile(wall, wall.tiles[static_cast<std::size_t>(wall.selected)], Rect{0, 0, w, h}, false);
+        draw_tile(wall, wall.tiles[static_cast<std::size_t>(wall.selected)], Rect{0, 0, w, h}, false, now);
     } else {
         for (std::size_t i = 0; i < wall.tiles.size(); ++i) {
             draw_tile(wall, wall.tiles[i], cell_rect(wall.grid, static_cast<int>(i), w, h),
-                      static_cast<int>(i) == wall.selected);
+                      static_cast<int>(i) == wall.selected, now);
         }
     }
+    if (wall.showHelp) draw_help(wall, w, h);
     text_end_frame(wall.text);
 }
 
 void wall_close(Wall &wall) {
+    screenshot_stop(wall.shots);
     feeder_stop(wall.feeder);
     for (Tile &tile : wall.tiles) {
         if (tile.texture) SDL_DestroyTexture(tile.texture);

@@ -1,5 +1,6 @@
 // What a person at the wall can do: choose the channel that sounds, change
-// the volume, pause feeding, change the playout delay, look at one tile.
+// the volume, pause feeding, change the playout delay and the grid, look at
+// one tile, take pictures of the window or of a tile, read the keys.
 #include <algorithm>
 #include <cstdio>
 #include <deco/deco.h>
@@ -17,19 +18,39 @@ void set_volume(Wall &wall, int volume) {
     Deco_SetVolume(wall.volume);
 }
 
-void take_screenshot(Wall &wall) {
-    std::string path = wall.screenshotPath;
-    if (path.empty()) {
-        char name[64];
-        std::snprintf(name, sizeof name, "deco-play-%03d.png", ++wall.screenshotsTaken);
-        path = name;
-    }
+// s: the window; S: the selected tile. Both numbered after --screenshot
+// FILE (which the end of the run writes), and written on the writer thread.
+void take_screenshot(Wall &wall, bool tileOnly) {
+    ScreenshotJob job;
     std::string error;
-    if (wall_screenshot(wall, path, error)) {
-        std::fprintf(stderr, "deco play: wrote %s\n", path.c_str());
+    bool captured;
+    if (tileOnly) {
+        job.path = numbered_png(wall.screenshotPath, "tile" + std::to_string(wall.selected) + "-", ++wall.tileShotsTaken);
+        captured = wall_capture_tile(wall, wall.selected, job, error);
     } else {
-        std::fprintf(stderr, "deco play: %s: %s\n", path.c_str(), error.c_str());
+        job.path = numbered_png(wall.screenshotPath, "", ++wall.screenshotsTaken);
+        captured = wall_capture(wall, job, error);
     }
+    if (!captured) {
+        std::fprintf(stderr, "deco play: %s: %s\n", job.path.c_str(), error.c_str());
+        return;
+    }
+    screenshot_submit(wall.shots, std::move(job));
+}
+
+// f: the selected tile alone on the full screen; again: the wall in the
+// window's place and size from before.
+void toggle_full_tile(Wall &wall) {
+    wall.fullTile = !wall.fullTile;
+    if (wall.fullTile) {
+        SDL_GetWindowPosition(wall.window, &wall.windowed.x, &wall.windowed.y);
+        SDL_GetWindowSize(wall.window, &wall.windowed.w, &wall.windowed.h);
+        SDL_SetWindowFullscreen(wall.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
+    }
+    SDL_SetWindowFullscreen(wall.window, 0);
+    SDL_SetWindowSize(wall.window, wall.windowed.w, wall.windowed.h);
+    SDL_SetWindowPosition(wall.window, wall.windowed.x, wall.windowed.y);
 }
 
 void handle_key(Wall &wall, const SDL_Keysym &key) {
@@ -46,12 +67,16 @@ void handle_key(Wall &wall, const SDL_Keysym &key) {
     case SDLK_KP_MINUS: set_volume(wall, wall.volume - kVolumeStep); break;
     case SDLK_SPACE: feeder_set_paused(wall.feeder, !feeder_paused(wall.feeder)); break;
     case SDLK_d: wall_set_delay(wall, wall.delay + ((key.mod & KMOD_SHIFT) ? 1 : -1)); break;
-    case SDLK_f:
-        wall.fullTile = !wall.fullTile;
-        SDL_SetWindowFullscreen(wall.window, wall.fullTile ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        break;
+    case SDLK_f: toggle_full_tile(wall); break;
+    case SDLK_g: wall_set_columns(wall, wall.grid.columns + ((key.mod & KMOD_SHIFT) ? -1 : 1)); break;
     case SDLK_i: wall.showStatus = !wall.showStatus; break;
-    case SDLK_s: take_screenshot(wall); break;
+    case SDLK_s: take_screenshot(wall, (key.mod & KMOD_SHIFT) != 0); break;
+    case SDLK_h:
+    case SDLK_F1:
+    case SDLK_QUESTION: wall.showHelp = !wall.showHelp; break;
+    case SDLK_SLASH:
+        if (key.mod & KMOD_SHIFT) wall.showHelp = !wall.showHelp;
+        break;
     case SDLK_q:
     case SDLK_ESCAPE: wall.quit = true; break;
     default: break;
@@ -74,6 +99,10 @@ void wall_set_delay(Wall &wall, int delay) {
     wall.delay = std::clamp(delay, 1, std::max(1, wall.slots - 2));
     wall.feeder.delay.store(wall.delay);
     for (const Tile &tile : wall.tiles) Deco_SetDelayNum(tile.channel, wall.delay);
+}
+
+void wall_set_columns(Wall &wall, int columns) {
+    wall.grid = grid_with_columns(static_cast<int>(wall.tiles.size()), columns);
 }
 
 void wall_handle_event(Wall &wall, const SDL_Event &event) {

@@ -23,6 +23,13 @@ Grid grid_for(int count) {
     return grid;
 }
 
+Grid grid_with_columns(int count, int columns) {
+    Grid grid;
+    grid.columns = std::clamp(columns, 1, std::max(1, count));
+    grid.rows = (std::max(1, count) + grid.columns - 1) / grid.columns;
+    return grid;
+}
+
 Rect window_for(const Grid &grid, int pictureW, int pictureH, int maxW, int maxH) {
     long long w = static_cast<long long>(grid.columns) * pictureW;
     long long h = static_cast<long long>(grid.rows) * pictureH;

@@ -18,6 +18,8 @@ struct Rect {
 bool parse_grid(const std::string &text, Grid &grid);
 // The squarest grid with room for count tiles, wider than high.
 Grid grid_for(int count);
+// columns columns, clamped to 1..count, and the rows count tiles need.
+Grid grid_with_columns(int count, int columns);
 
 // The window size for a grid of pictures of W x H: each cell at full size,
 // or shrunk in proportion so that the window fits into maxW x maxH.

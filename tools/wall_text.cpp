@@ -83,27 +83,47 @@ int text_size_for_advance(double advance) {
     return size < 8 ? 8 : size;
 }
 
-int text_draw(TextPainter &painter, SDL_Renderer *renderer, std::string_view text, int x, int y, int pixelSize) {
-    if (text.empty()) return 0;
+namespace {
+
+// The string's texture at that size, rendered on first use and kept while
+// it is drawn frame after frame; null when the font fails.
+const TextTexture *text_texture(TextPainter &painter, SDL_Renderer *renderer, std::string_view text, int pixelSize) {
     auto key = std::make_pair(pixelSize, std::string(text));
     auto it = painter.cache.find(key);
     if (it == painter.cache.end()) {
         TTF_Font *font = font_of_size(painter, pixelSize);
-        if (!font) return 0;
+        if (!font) return nullptr;
         SDL_Surface *surface = render_outlined(font, key.second, pixelSize);
-        if (!surface) return 0;
+        if (!surface) return nullptr;
         TextTexture entry;
         entry.texture = SDL_CreateTextureFromSurface(renderer, surface);
         entry.w = surface->w;
         entry.h = surface->h;
         SDL_FreeSurface(surface);
-        if (!entry.texture) return 0;
+        if (!entry.texture) return nullptr;
         it = painter.cache.emplace(std::move(key), entry).first;
     }
     it->second.lastFrame = painter.frame;
-    SDL_Rect to{x, y, it->second.w, it->second.h};
-    SDL_RenderCopy(renderer, it->second.texture, nullptr, &to);
-    return it->second.w;
+    return &it->second;
+}
+
+}  // namespace
+
+double text_advance(int pixelSize) { return pixelSize * kAdvancePerPixel; }
+
+int text_draw(TextPainter &painter, SDL_Renderer *renderer, std::string_view text, int x, int y, int pixelSize) {
+    if (text.empty()) return 0;
+    const TextTexture *t = text_texture(painter, renderer, text, pixelSize);
+    if (!t) return 0;
+    SDL_Rect to{x, y, t->w, t->h};
+    SDL_RenderCopy(renderer, t->texture, nullptr, &to);
+    return t->w;
+}
+
+int text_width(TextPainter &painter, SDL_Renderer *renderer, std::string_view text, int pixelSize) {
+    if (text.empty()) return 0;
+    const TextTexture *t = text_texture(painter, renderer, text, pixelSize);
+    return t ? t->w : 0;
 }
 
 void text_end_frame(TextPainter &painter) {

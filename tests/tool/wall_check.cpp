@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "wall.h"
 #include "wall_layout.h"
 #include "y4m_reader.h"
 
@@ -53,13 +54,19 @@ struct Box {
     bool contains(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
 };
 
-// The boxes of the overlay texts in tile pixels, with a margin.
-std::vector<Box> overlay_boxes(const nlohmann::json &osd, double scale, int q) {
+// The boxes of the overlay texts in tile pixels, with a margin, drawn at
+// the picture's 8-pixel cell scaled, or at the legible minimum size; and
+// the label's band at the bottom.
+std::vector<Box> overlay_boxes(const nlohmann::json &osd, double scale, int q, const dtool::Rect &r) {
+    const int size = std::max(dtool::kMinTextSize, dtool::text_size_for_advance(8.0 * q * scale));
+    const double advance = dtool::text_advance(size);
     auto box = [&](int x, int y, std::size_t chars) {
         return Box{static_cast<int>(x * scale) - 3, static_cast<int>(y * scale) - 3,
-                   static_cast<int>((x + 8.0 * q * chars) * scale) + 6, static_cast<int>((y + 16.0 * q) * scale) + 6};
+                   static_cast<int>(x * scale + advance * static_cast<double>(chars)) + 6,
+                   static_cast<int>(y * scale) + size * 3 / 2 + 6};
     };
     std::vector<Box> boxes;
+    boxes.push_back(Box{0, r.h - dtool::band_text_size(r.h) * 3 / 2 - 2, r.w, r.h});
     boxes.push_back(box(osd["dateX"], osd["dateY"], 19));
     boxes.push_back(box(osd["titleX"], osd["titleY"], osd["title"].get<std::string>().size()));
     boxes.push_back(box(osd["textX"], osd["textY"], osd["text"].get<std::string>().size()));
@@ -95,7 +102,7 @@ int main(int argc, char **argv) {
     for (int t = 0; t < tiles; ++t) {
         dtool::Rect r = dtool::fit_rect(dtool::cell_rect(grid, t, shot.width, shot.height), W, H);
         const double scale = static_cast<double>(r.w) / W;
-        std::vector<Box> boxes = overlay_boxes(osd[0], scale, q);
+        std::vector<Box> boxes = overlay_boxes(osd[0], scale, q, r);
         // The picture's pixels, away from the overlay and the selection frame.
         std::vector<double> tileLuma;
         std::vector<std::size_t> source;

@@ -153,9 +153,27 @@ TEST_F(WallKeys, ArrowsAndClicksChooseTheChannelThatSounds) {
     EXPECT_FALSE(plays(0));
 }
 
+TEST_F(WallKeys, GridKeysChangeTheColumnsWhileItRuns) {
+    struct Step {
+        Uint16 mod;
+        int columns, rows;
+    } steps[] = {{KMOD_NONE, 3, 2}, {KMOD_NONE, 4, 1}, {KMOD_NONE, 4, 1}, {KMOD_LSHIFT, 3, 2},
+                 {KMOD_LSHIFT, 2, 2}, {KMOD_LSHIFT, 1, 4}, {KMOD_LSHIFT, 1, 4}};
+    for (const Step &s : steps) {
+        press(SDLK_g, s.mod);
+        EXPECT_EQ(wall.grid.columns, s.columns);
+        EXPECT_EQ(wall.grid.rows, s.rows);
+    }
+    std::uint64_t shown = pictures_shown();
+    EXPECT_TRUE(run_until([&] { return pictures_shown() > shown; }));
+}
+
 TEST_F(WallKeys, HostAndLibraryCountTheSamePictures) {
     run_for(500);
     for (const Tile &t : wall.tiles) {
+        std::int32_t waits = 0;
+        ASSERT_EQ(Deco_GetChannelOption(t.channel, DECO_OPTION_WAIT_FOR_INTRA, &waits), 0);
+        EXPECT_EQ(waits, 1);
         DecoChannelStats s{};
         s.size = sizeof s;
         ASSERT_EQ(Deco_GetChannelStats(t.channel, &s), 0);
@@ -177,17 +195,50 @@ TEST_F(WallKeys, VolumeStatusFullTileScreenshotAndQuit) {
 
     press(SDLK_i);
     EXPECT_TRUE(wall.showStatus);
+    for (SDL_Keycode help : {SDLK_h, SDLK_F1, SDLK_QUESTION}) {
+        press(help);
+        EXPECT_TRUE(wall.showHelp) << help;
+        press(help);
+        EXPECT_FALSE(wall.showHelp) << help;
+    }
+    press(SDLK_SLASH, KMOD_LSHIFT);
+    EXPECT_TRUE(wall.showHelp);
+
+    // f twice brings the wall back at the window's size from before.
+    int w = 0, h = 0;
+    SDL_GetWindowSize(wall.window, &w, &h);
     press(SDLK_f);
     EXPECT_TRUE(wall.fullTile);
     press(SDLK_f);
     EXPECT_FALSE(wall.fullTile);
+    int backW = 0, backH = 0;
+    SDL_GetWindowSize(wall.window, &backW, &backH);
+    EXPECT_EQ(backW, w);
+    EXPECT_EQ(backH, h);
 
-    std::filesystem::path shot = std::filesystem::temp_directory_path() / "deco-wall-keys-test.png";
-    std::filesystem::remove(shot);
-    wall.screenshotPath = shot.string();
+    // s and S number their files after --screenshot FILE, which they leave alone.
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "deco-wall-keys-test";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    wall.screenshotPath = (folder / "wall.png").string();
     press(SDLK_s);
-    EXPECT_GT(std::filesystem::file_size(shot), 1000u);
-    std::filesystem::remove(shot);
+    press(SDLK_s);
+    press(SDLK_RIGHT);
+    press(SDLK_s, KMOD_LSHIFT);
+    screenshot_wait(wall.shots);
+    EXPECT_FALSE(std::filesystem::exists(folder / "wall.png"));
+    EXPECT_GT(std::filesystem::file_size(folder / "wall-001.png"), 1000u);
+    EXPECT_GT(std::filesystem::file_size(folder / "wall-002.png"), 1000u);
+    // The selected tile at its picture's size.
+    const std::filesystem::path tile = folder / "wall-tile1-001.png";
+    ASSERT_TRUE(std::filesystem::exists(tile));
+    std::vector<std::uint8_t> png;
+    std::string error;
+    ASSERT_TRUE(read_file_bytes(tile.string(), png, error)) << error;
+    auto be32 = [&](std::size_t at) { return png[at] << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3]; };
+    EXPECT_EQ(be32(16), static_cast<int>(stream.width));
+    EXPECT_EQ(be32(20), static_cast<int>(stream.height));
+    std::filesystem::remove_all(folder);
 
     press(SDLK_q);
     EXPECT_TRUE(wall.quit);

@@ -168,6 +168,28 @@ TEST_F(WallKeys, GridKeysChangeTheColumnsWhileItRuns) {
     EXPECT_TRUE(run_until([&] { return pictures_shown() > shown; }));
 }
 
+TEST_F(WallKeys, ATileWithoutANewPictureForASecondIsMarked) {
+    auto mean_of_tile = [&] {
+        ScreenshotJob job;
+        std::string error;
+        EXPECT_TRUE(wall_capture_tile(wall, 0, job, error)) << error;
+        double sum = 0;
+        for (std::uint8_t v : job.rgb) sum += v;
+        return job.rgb.empty() ? 0.0 : sum / static_cast<double>(job.rgb.size());
+    };
+    Tile &tile = wall.tiles[0];
+    const double live = mean_of_tile();
+    const FeedClock::time_point last = tile.lastPictureAt;
+    tile.lastPictureAt = FeedClock::now() - kNoSignalAfter - std::chrono::milliseconds(100);
+    const double stale = mean_of_tile();
+    EXPECT_LT(stale, live * 0.75) << "the stale tile is not darkened";
+    // Paused feeding starves every tile: no mark then.
+    feeder_set_paused(wall.feeder, true);
+    EXPECT_NEAR(mean_of_tile(), live, live * 0.05);
+    feeder_set_paused(wall.feeder, false);
+    tile.lastPictureAt = last;
+}
+
 TEST_F(WallKeys, HostAndLibraryCountTheSamePictures) {
     run_for(500);
     for (const Tile &t : wall.tiles) {

@@ -96,7 +96,7 @@ if [ "$long" -eq 0 ]; then
       echo "$dir/$target: the replay of fuzz/corpus/$target failed on ${input:-?}, see $replay_log"
       exit 1
     fi
-    refused=$(grep -c "$expected_warning" "$replay_log")
+    refused=$(grep -c "$expected_warning" "$replay_log" || true)
     [ "$refused" -eq 0 ] || echo "$refused huge allocations refused, as expected"
     # New inputs go to a scratch folder, never into fuzz/corpus.
     scratch="$dir/gate/$target"

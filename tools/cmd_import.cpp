@@ -123,11 +123,9 @@ int run_import(const ImportOptions &o) {
             return runtime_error(o.h263, "the temporal references give no picture rate; give --rate");
         }
         if (guess.name.empty()) {
-            std::string message = "no steady picture rate explains the temporal references (a variable rate, or "
-                                   "pictures left out); " + std::to_string(rate) +
-                                   " pictures/s, their average, is taken: give --rate to set it";
-            if (o.strict) return runtime_error(o.h263, message);
-            warn(o.h263, message);
+            warn(o.h263, "no steady picture rate explains the temporal references (a variable rate, or pictures "
+                         "left out); " + std::to_string(rate) + " pictures/s, their average, is taken: give --rate "
+                         "to set it");
         }
         rateText = (guess.name.empty() ? std::to_string(rate) : guess.name) + " pictures/s";
         if (!guess.name.empty() && guess.name != std::to_string(rate)) {

@@ -47,5 +47,10 @@ done
 grep -q "176x144 at 25 pictures/s, from the H.263 stream" err.txt || fail "rate of five pictures: $(cat err.txt)"
 grep -q "29.97, 30 and 24 pictures/s fit its 5 pictures as well" err.txt || fail "other rates: $(cat err.txt)"
 
+# Two clips end to end: the references jump, no steady rate explains them.
+cat five.h263 clip.h263 > joined.h263
+"$deco" import joined.h263 -o joined.dstream 2> err.txt || fail "import of joined clips"
+grep -q "warning: no steady picture rate explains the temporal references" err.txt || fail "joined clips: $(cat err.txt)"
+
 "$deco" --help | grep -q -- "-V,--version" || fail "deco --help does not list --version"
 echo "passed"

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
-#include <iterator>
 #include <deco/deco.h>
+#include <iterator>
 #include <sys/resource.h>
+
+#include "stream_check.h"
 
 namespace dtool {
 
@@ -82,8 +84,8 @@ void update_title(Wall &wall, FeedClock::time_point now) {
     double seconds = std::chrono::duration<double>(now - wall.titleAt).count();
     char title[200];
     std::snprintf(title, sizeof title,
-                  "deco play: %zu channels, %.0f pictures/s decoded, CPU %.0f%% (%.1f s in all), delay %d%s%s",
-                  wall.tiles.size(), static_cast<double>(decoded - wall.titleDecoded) / seconds,
+                  "deco play: %s, %.0f pictures/s decoded, CPU %.0f%% (%.1f s in all), delay %d%s%s",
+                  count_of(wall.tiles.size(), "channel", "channels").c_str(), static_cast<double>(decoded - wall.titleDecoded) / seconds,
                   static_cast<double>(cpu - wall.titleCpu) / 1e9 / seconds * 100.0, static_cast<double>(cpu) / 1e9,
                   wall.delay,
                   feeder_paused(wall.feeder) ? ", paused" : "", wall.soundDevice ? "" : ", no sound");

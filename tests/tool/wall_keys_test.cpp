@@ -258,8 +258,8 @@ TEST_F(WallKeys, VolumeStatusFullTileScreenshotAndQuit) {
     std::string error;
     ASSERT_TRUE(read_file_bytes(tile.string(), png, error)) << error;
     auto be32 = [&](std::size_t at) { return png[at] << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3]; };
-    EXPECT_EQ(be32(16), static_cast<int>(stream.width));
-    EXPECT_EQ(be32(20), static_cast<int>(stream.height));
+    EXPECT_EQ(be32(16), static_cast<int>(readers[1].width));
+    EXPECT_EQ(be32(20), static_cast<int>(readers[1].height));
     std::filesystem::remove_all(folder);
 
     press(SDLK_q);

@@ -80,7 +80,7 @@ expect 2 "--title is 60 bytes long; a unit carries at most 44 bytes" $((64 * mb)
   "$deco" import clip.h263 --title "$(printf 'é%.0s' $(seq 30))" -o t.dstream
 expect 2 "99999x99999 is larger than the library decodes" $((64 * mb)) 10 \
   "$deco" import clip.h263 --size 99999x99999 -o s.dstream
-expect 0 "the rate from --rate" $((64 * mb)) 10 "$deco" import clip.h263 --rate 25 -o r.dstream
+expect 0 "from the H.263 stream's source format" $((64 * mb)) 10 "$deco" import clip.h263 --rate 25 -o r.dstream
 echo "ok: the table of hostile inputs"
 
 # A WAV streamed from a pipe, its sizes unknown (0xFFFFFFFF): read to its

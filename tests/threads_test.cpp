@@ -154,7 +154,7 @@ TEST(Threads, CallsOnOneChannelFromThreeThreads) {
 // Every picture copied while an unpaced feeder keeps overrunning the ring is
 // one whole picture: the copy holds the slot against the writer.
 TEST(Threads, CopiedPicturesStayWholeWhileAnUnpacedFeederOverrunsTheRing) {
-    constexpr int kWidth = 32, kHeight = 32, kBytes = kWidth * kHeight * 3 / 2, kCopies = 300, kMaxUnits = 2000000;
+    constexpr int kWidth = 32, kHeight = 32, kBytes = kWidth * kHeight * 3 / 2, kCopies = 300;
     std::vector<std::vector<std::uint8_t>> units;
     for (int value = 1; value <= 254; ++value)
         units.push_back(deco_test::flat_picture_unit(kWidth, kHeight, std::uint8_t(value)));
@@ -174,8 +174,9 @@ TEST(Threads, CopiedPicturesStayWholeWhileAnUnpacedFeederOverrunsTheRing) {
         }
     });
     // Unpaced, until the display has copied enough pictures however the
-    // threads are scheduled.
-    for (int u = 0; u < kMaxUnits && copied.load() < kCopies; ++u) {
+    // threads are scheduled (a minute at most on a machine that starves it).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int u = 0; copied.load() < kCopies && std::chrono::steady_clock::now() < deadline; ++u) {
         const auto &unit = units[std::size_t(u) % units.size()];
         ASSERT_EQ(Deco_PutStreamData(channel, unit.data(), std::int32_t(unit.size())), 0);
     }

@@ -97,8 +97,8 @@ constexpr std::array<std::array<std::int16_t, 64>, 32> kSignedLevels = [] {
     return table;
 }();
 
-static_assert(kSignedLevels[5][17] == 15 && kSignedLevels[5][15] == -15 && kSignedLevels[4][14] == -19 &&
-              kSignedLevels[4][46] == -19);
+static_assert(kSignedLevels[5][17] == 15 && kSignedLevels[5][16] == 0 && kSignedLevels[5][15] == -15 &&
+              kSignedLevels[4][14] == -19 && kSignedLevels[4][46] == -19);
 
 // The same for ESCAPE's 8-bit LEVEL field, two's complement.
 constexpr std::array<std::array<std::int16_t, 256>, 32> kEscapeLevels = [] {
@@ -141,7 +141,9 @@ constexpr ShortEvent short_event(std::uint32_t b, int room) {
 // second (0 without one), the first's LEVEL + 16, and the second's LEVEL +
 // 16 with the LAST of the entry's last event in bit 5. A second event only
 // follows a first one without LAST; without one, the "second" is the first
-// again.
+// again. A look-ahead that begins with ESCAPE takes the 22 bits of the
+// escaped event, and its entry has RUN + 1 of 0 and LEVEL 0: the event's
+// fields follow in the window (escaped_event below).
 struct EventPair {
     std::uint8_t firstRun, secondRun, firstLevel, secondLevelLast;
 };
@@ -151,9 +153,21 @@ struct EventPairs {
     std::array<EventPair, 4096> events;
 };
 
+// ESCAPE, 0000011, as the first seven bits of a 12-bit look-ahead.
+constexpr std::uint32_t kEscapePrefix = 3;
+static_assert(tcoef_entry(kEscapePrefix << 5).value == kTcoefEscape && tcoef_entry(kEscapePrefix << 5).length == 7);
+
+// Bits an event takes at most: ESCAPE, LAST, RUN and an 8-bit LEVEL.
+constexpr std::uint32_t kLongestEvent = 22;
+
 constexpr EventPairs kEventPairs = [] {
     EventPairs table{};
     for (std::uint32_t b = 0; b < 4096; ++b) {
+        if ((b >> 5) == kEscapePrefix) {
+            table.bits[b] = kLongestEvent;
+            table.events[b] = {0, 0, 16, 16};
+            continue;
+        }
         const ShortEvent first = short_event(b, 12);
         if (!first.found) continue;
         ShortEvent second{};
@@ -170,9 +184,11 @@ constexpr EventPairs kEventPairs = [] {
 static_assert(kEventPairs.bits[0x9A0] == 7 && kEventPairs.events[0x9A0].firstRun == 1 &&
               kEventPairs.events[0x9A0].secondRun == 2 && kEventPairs.events[0x9A0].firstLevel == 17 &&
               kEventPairs.events[0x9A0].secondLevelLast == 15);
-// 0111 1 (LAST, RUN 0, LEVEL -1) ends the entry; ESCAPE has none.
+// 0111 1 (LAST, RUN 0, LEVEL -1) ends the entry; ESCAPE takes its 22 bits
+// with its fields left to the window; a 12-bit code has no entry.
 static_assert(kEventPairs.bits[0x78F] == 5 && kEventPairs.events[0x78F].secondLevelLast == 15 + 32 &&
-              kEventPairs.bits[0x060] == 0);
+              kEventPairs.bits[0x060] == kLongestEvent && kEventPairs.events[0x060].firstRun == 0 &&
+              kEventPairs.bits[0x050] == 0);
 
 // Scan position + 1 to raster index: an event's place is selected by the
 // count of scan positions passed with it.
@@ -181,13 +197,6 @@ constexpr std::array<std::uint8_t, 65> kZigzagAfter = [] {
     for (int p = 0; p < 64; ++p) table[p + 1] = kZigzag[p];
     return table;
 }();
-
-// ESCAPE, 0000011, as the first seven bits of a 12-bit look-ahead.
-constexpr std::uint32_t kEscapePrefix = 3;
-static_assert(tcoef_entry(kEscapePrefix << 5).value == kTcoefEscape && tcoef_entry(kEscapePrefix << 5).length == 7);
-
-// Bits an event takes at most: ESCAPE, LAST, RUN and an 8-bit LEVEL.
-constexpr std::uint32_t kLongestEvent = 22;
 
 // Writes the reconstruction of the event that ends the first `after` scan
 // positions; in the intra blocks of a weighted picture it is weighted.
@@ -214,6 +223,30 @@ BlockReader block_reader(const DecoPlayer *player) {
     const std::int32_t qp = player->quantiser & 31;
     return {player->cursor.data, std::int64_t(player->cursor.length) - 8, qp,
             kSignedLevels[std::size_t(qp)].data(), kEscapeLevels[std::size_t(qp)].data()};
+}
+
+// The first event of a pair entry, or the escaped event of an ESCAPE entry.
+struct FirstEvent {
+    std::size_t runPlusOne;
+    std::int32_t rec;
+    std::size_t escapedLast;  // LAST of an escaped event, else 0
+};
+
+// ESCAPE entries are taken in the pair path rather than in a branch of
+// their own: in noisy intra pictures they are 40 % of the events, mixed
+// with short codes, and a branch on them is missed about every other event.
+// The fields of both kinds are read and merged under a mask, as an ESCAPE
+// entry's own RUN + 1 and level are 0 (ESCAPE: 0000011, LAST, RUN in 6
+// bits, LEVEL in 8 bits, all in the window's top 22 bits). A select
+// written as ?: is compiled back into the branch.
+[[gnu::always_inline]] inline FirstEvent first_event(const EventPair &pair, std::uint64_t window,
+                                                     const BlockReader &reader) {
+    const std::uint64_t escaped = 0 - std::uint64_t(pair.firstRun == 0);
+    const std::uint64_t escapedRun = ((window >> 50) & 63) + 1;
+    const std::int32_t escapedRec = reader.escapeLevels[(window >> 42) & 255];
+    const std::int32_t shortRec = reader.levels[pair.firstLevel];
+    return {std::size_t(pair.firstRun | (escaped & escapedRun)), shortRec | (std::int32_t(escaped) & escapedRec),
+            std::size_t(escaped & (window >> 56) & 1)};
 }
 
 // The events of `count` blocks, one after the other, from bit position
@@ -254,18 +287,20 @@ template <bool kWeighted, std::size_t kFirst>
                 std::size_t last;
                 if (step != 0) [[likely]] {
                     const EventPair &pair = kEventPairs.events[lookahead];
-                    const std::size_t at1 = after + pair.firstRun;
+                    const FirstEvent first = first_event(pair, window, reader);
+                    const std::size_t at1 = after + first.runPlusOne;
                     const std::size_t at2 = at1 + pair.secondRun;
                     const std::size_t secondLevelLast = pair.secondLevelLast;
                     if (at2 > 64) [[unlikely]] {
                         // One of the events passes position 63 and ends the
-                        // block. When it is the first, the second belongs to
-                        // the next block: only the first's bits are taken,
-                        // and the window is loaded afresh.
+                        // block. When it is the first of two, the second
+                        // belongs to the next block: only the first's bits
+                        // are taken, and the window is loaded afresh.
                         const bool firstFits = at1 <= 64;
+                        const bool firstAlone = firstFits || pair.secondRun == 0;
                         pos = std::int32_t(8 * next - valid) +
-                              std::int32_t(firstFits ? step : std::uint32_t(tcoef_entry(lookahead).length) + 1);
-                        if (firstFits) put_level<kWeighted>(block, at1, reader.levels[pair.firstLevel]);
+                              std::int32_t(firstAlone ? step : std::uint32_t(tcoef_entry(lookahead).length) + 1);
+                        if (firstFits) put_level<kWeighted>(block, at1, first.rec);
                         if (--remaining == 0) return pos;
                         block = blocks[remaining - 1];
                         after = kFirst;
@@ -274,19 +309,13 @@ template <bool kWeighted, std::size_t kFirst>
                     // The second event first: without one, at2 is at1 and
                     // the first event's level replaces what was written.
                     put_level<kWeighted>(block, at2, reader.levels[secondLevelLast]);
-                    put_level<kWeighted>(block, at1, reader.levels[pair.firstLevel]);
+                    put_level<kWeighted>(block, at1, first.rec);
                     after = at2;
-                    last = secondLevelLast >> 5;
+                    last = (secondLevelLast >> 5) | first.escapedLast;
                 } else {
-                    // ESCAPE, a 12-bit code or no code: one event alone.
+                    // A 12-bit code or no code: one event alone.
                     std::int32_t rec;
-                    if ((lookahead >> 5) == kEscapePrefix) {
-                        // 0000011, LAST, RUN in 6 bits, LEVEL in 8 bits.
-                        rec = reader.escapeLevels[(window >> 42) & 255];
-                        after += ((window >> 50) & 63) + 1;
-                        last = (window >> 56) & 1;
-                        step = kLongestEvent;
-                    } else if (lookahead < 8) {
+                    if (lookahead < 8) {
                         // No code: the block ends before it.
                         noCode = true;
                         after = 65;

@@ -47,6 +47,22 @@ cases=(
   "4cif-mandelbrot 704x576 5 mandelbrot=size=704x576:rate=25"
   "cif-noise      352x288 4  testsrc2=size=352x288:rate=25,noise=alls=24:allf=t"
   "4cif-camera    704x576 5  $camera"
+  "4cif-camera-noise 704x576 4 $camera,noise=alls=6:allf=t"
+  "cif-intra-noise 352x288 1 color=c=gray:s=352x288:r=25,noise=alls=100:allf=t"
+  "cif-intra-only  352x288 1 color=c=gray:s=352x288:r=25,noise=alls=100:allf=t"
+  "4cif-noise-q31  704x576 31 color=c=gray:s=704x576:r=25,noise=alls=40:allf=t"
+  "cif-cellauto    352x288 2 cellauto=s=352x288:rate=25:rule=110"
+  "cif-sierpinski  352x288 3 sierpinski=s=352x288:rate=25"
+  "cif-life        352x288 5 life=s=352x288:rate=25:mold=10:ratio=0.2"
+)
+# Encoder options beyond the quantiser: the camera with sensor noise has
+# some 4-vector macroblocks, the intra noise short GOPs (4, and 1: every
+# picture intra), the low-rate noise one intra picture in ten seconds.
+declare -A encoder_options=(
+  [4cif-camera-noise]="-flags +mv4"
+  [cif-intra-noise]="-g 4"
+  [cif-intra-only]="-g 1"
+  [4cif-noise-q31]="-g 250"
 )
 
 median() { sort -g | awk '{v[NR]=$1} END{if (NR%2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}'; }
@@ -63,8 +79,10 @@ fi
 make_stream() {
   local name=$1 size=$2 q=$3 graph=$4
   if [[ ! -s $work/$name-audio.dstream ]]; then
+    local options
+    read -r -a options <<<"${encoder_options[$name]:-}"
     ffmpeg -hide_banner -loglevel error -y -f lavfi -i "$graph" -t "$seconds" \
-      -c:v h263 -qscale:v "$q" -f h263 "$work/$name.h263"
+      -c:v h263 -qscale:v "$q" "${options[@]}" -f h263 "$work/$name.h263"
     "$build/bin/deco" import --h263 "$work/$name.h263" --size "$size" --rate 25 -o "$work/$name.dstream" >/dev/null
     "$build/bin/deco" import --h263 "$work/$name.h263" --wav "$wav" --size "$size" --rate 25 \
       -o "$work/$name-audio.dstream" >/dev/null

@@ -1,13 +1,13 @@
-// Lookup tables of the symbol decoders, derived at compile time from the
-// code words. Entry i of a table stands for the look-ahead pattern
-// (i + base) << shift of `width` bits and holds the code that is a prefix of
-// it: {value, length}, with the length counted after `skip` leading 0 bits.
-// Patterns that no code starts are {-1, 0}.
+// The lookup tables of the symbol decoders and of the coefficient reader.
+// They are derived from the code words, and checked, once, in
+// code_tables.cpp; this header only declares them. Entry i of a VLC table
+// stands for a look-ahead pattern of the table's shape (see there) and holds
+// the code that is a prefix of it: {value, length}, with the length counted
+// after the leading 0 bits read before the look-ahead. Patterns that no
+// code starts are {-1, 0}.
 #pragma once
 #include <array>
 #include <cstdint>
-
-#include "format/h263_code_words.h"
 
 namespace deco {
 
@@ -16,118 +16,60 @@ struct VlcEntry {
     std::int32_t length;
 };
 
-struct TableShape {
-    int skip;   // leading 0 bits read before the look-ahead
-    int width;  // look-ahead width in bits
-    int base;   // index + base is the pattern's significant part
-    int shift;  // pattern bits below the significant part
+// MCBPC of intra pictures, by the 9-bit look-ahead shifted right by 3, and
+// of inter pictures, by the 9-bit look-ahead.
+extern const std::array<VlcEntry, 32> kMcbpcIntraTable;
+extern const std::array<VlcEntry, 256> kMcbpcInterTable;
+// CBPY by the 6-bit look-ahead below 48 (the codes 11 take no lookup).
+extern const std::array<VlcEntry, 48> kCbpyTable;
+// MVD after its leading 0 bit, by the 12-bit look-ahead: (v >> 8) - 2 for
+// v >= 512, (v >> 2) - 32 for v >= 128, v - 5 below.
+extern const std::array<VlcEntry, 14> kMvdTableA;
+extern const std::array<VlcEntry, 96> kMvdTableB;
+extern const std::array<VlcEntry, 123> kMvdTableC;
+
+// The short MVD codes in 2 KB: value and length of each 10-bit look-ahead,
+// length 0 where a longer code begins.
+struct ShortCode {
+    std::int8_t value;
+    std::uint8_t length;
 };
 
-namespace code_tables_detail {
+extern const std::array<ShortCode, 1024> kMvdShort;
 
-constexpr int length_of(const char *bits) {
-    int n = 0;
-    while (bits[n] != '\0') ++n;
-    return n;
+// TCOEF without its sign bit by the 12-bit look-ahead: (b >> 2) - 32 for
+// b >= 128, b - 8 below.
+extern const std::array<VlcEntry, 992> kTcoefTableShort;
+extern const std::array<VlcEntry, 120> kTcoefTableLong;
+
+// The TCOEF code that begins the 12-bit look-ahead b, for 8 <= b < 4096.
+constexpr const VlcEntry &tcoef_entry(std::uint32_t b) {
+    if (b >= 128) return kTcoefTableShort[(b >> 2) - 32];
+    return kTcoefTableLong[b - 8];
 }
 
-// Whether the code, after its leading 0 bits are dropped, is a prefix of
-// the pattern and fits the pattern's significant bits.
-constexpr bool code_matches(const char *bits, const TableShape &shape, std::uint32_t pattern) {
-    const int total = length_of(bits);
-    for (int i = 0; i < shape.skip; ++i) {
-        if (i >= total || bits[i] != '0') return false;
-    }
-    const int reduced = total - shape.skip;
-    if (reduced < 1 || reduced > shape.width - shape.shift) return false;
-    for (int i = 0; i < reduced; ++i) {
-        const std::uint32_t bit = (pattern >> (shape.width - 1 - i)) & 1;
-        if (bit != std::uint32_t(bits[shape.skip + i] == '1')) return false;
-    }
-    return true;
-}
+// Most events are short: two of them often lie in one 12-bit look-ahead, and
+// then one lookup gives both, with their signs. Two tables with an entry
+// per look-ahead. The first, 4 KB, holds what the next lookup waits for:
+// the bits the entry's events take with their sign bits, 0 where the
+// look-ahead begins with no code or with a code whose sign bit lies beyond
+// it. The second, 16 KB, holds the events in four bytes,
+// each read with one load: RUN + 1 of the first event, RUN + 1 of the
+// second (0 without one), the first's LEVEL + 16, and the second's LEVEL +
+// 16 with the LAST of the entry's last event in bit 5. A second event only
+// follows a first one without LAST; without one, the "second" is the first
+// again. A look-ahead that begins with ESCAPE takes the 22 bits of the
+// escaped event, and its entry has RUN + 1 of 0 and LEVEL 0: the event's
+// fields follow in the window.
+struct EventPair {
+    std::uint8_t firstRun, secondRun, firstLevel, secondLevelLast;
+};
 
-}  // namespace code_tables_detail
+struct EventPairs {
+    std::array<std::uint8_t, 4096> bits;
+    std::array<EventPair, 4096> events;
+};
 
-template <std::size_t N, std::size_t M>
-constexpr std::array<VlcEntry, N> derive_table(const CodeWord (&codes)[M], TableShape shape) {
-    std::array<VlcEntry, N> table{};
-    for (std::size_t i = 0; i < N; ++i) {
-        const std::uint32_t pattern = std::uint32_t(int(i) + shape.base) << shape.shift;
-        table[i] = {-1, 0};
-        for (const CodeWord &code : codes) {
-            if (code_tables_detail::code_matches(code.bits, shape, pattern)) {
-                table[i] = {code.value, code_tables_detail::length_of(code.bits) - shape.skip};
-            }
-        }
-    }
-    return table;
-}
-
-// The number of entries that more than one code claims; 0 for a prefix code.
-template <std::size_t N, std::size_t M>
-constexpr int ambiguous_entries(const CodeWord (&codes)[M], TableShape shape) {
-    int count = 0;
-    for (std::size_t i = 0; i < N; ++i) {
-        const std::uint32_t pattern = std::uint32_t(int(i) + shape.base) << shape.shift;
-        int matches = 0;
-        for (const CodeWord &code : codes) {
-            if (code_tables_detail::code_matches(code.bits, shape, pattern)) ++matches;
-        }
-        if (matches > 1) ++count;
-    }
-    return count;
-}
-
-template <std::size_t N>
-constexpr int empty_entries(const std::array<VlcEntry, N> &table) {
-    int count = 0;
-    for (const VlcEntry &entry : table) {
-        if (entry.length == 0) ++count;
-    }
-    return count;
-}
-
-inline constexpr TableShape kMcbpcIntraShape{0, 9, 0, 3};
-inline constexpr TableShape kMcbpcInterShape{0, 9, 0, 0};
-inline constexpr TableShape kCbpyShape{0, 6, 0, 0};
-inline constexpr TableShape kMvdShapeA{1, 12, 2, 8};
-inline constexpr TableShape kMvdShapeB{1, 12, 32, 2};
-inline constexpr TableShape kMvdShapeC{1, 12, 5, 0};
-// MVD codes of up to 10 bits (differences of up to 10 half-pels either
-// way) in one table; longer ones are left empty.
-inline constexpr TableShape kMvdShapeShort{0, 10, 0, 0};
-// TCOEF codes of up to 10 bits in one table, so that the common codes take
-// no branch on their length.
-inline constexpr TableShape kTcoefShapeShort{0, 12, 32, 2};
-inline constexpr TableShape kTcoefShapeLong{0, 12, 8, 0};
-
-inline constexpr auto kMcbpcIntraTable = derive_table<32>(kMcbpcIntraCodes, kMcbpcIntraShape);
-inline constexpr auto kMcbpcInterTable = derive_table<256>(kMcbpcInterCodes, kMcbpcInterShape);
-inline constexpr auto kCbpyTable = derive_table<48>(kCbpyCodes, kCbpyShape);
-inline constexpr auto kMvdTableA = derive_table<14>(kMvdCodes, kMvdShapeA);
-inline constexpr auto kMvdTableB = derive_table<96>(kMvdCodes, kMvdShapeB);
-inline constexpr auto kMvdTableC = derive_table<123>(kMvdCodes, kMvdShapeC);
-inline constexpr auto kMvdTableShort = derive_table<1024>(kMvdCodes, kMvdShapeShort);
-inline constexpr auto kTcoefTableShort = derive_table<992>(kTcoefCodes, kTcoefShapeShort);
-inline constexpr auto kTcoefTableLong = derive_table<120>(kTcoefCodes, kTcoefShapeLong);
-
-// Every pattern has exactly one code, apart from the patterns that begin
-// with no code: 000000 of intra MCBPC, 000000000 of inter MCBPC, 000000 and
-// 000001 of CBPY.
-static_assert(empty_entries(kMcbpcIntraTable) == 1 && kMcbpcIntraTable[0].length == 0);
-static_assert(empty_entries(kMcbpcInterTable) == 1 && kMcbpcInterTable[0].length == 0);
-static_assert(empty_entries(kCbpyTable) == 2 && kCbpyTable[0].length == 0 && kCbpyTable[1].length == 0);
-static_assert(empty_entries(kMvdTableA) == 0 && empty_entries(kMvdTableB) == 0 &&
-              empty_entries(kMvdTableC) == 0);
-static_assert(empty_entries(kTcoefTableShort) == 0 && empty_entries(kTcoefTableLong) == 0);
-static_assert(ambiguous_entries<32>(kMcbpcIntraCodes, kMcbpcIntraShape) == 0);
-static_assert(ambiguous_entries<256>(kMcbpcInterCodes, kMcbpcInterShape) == 0);
-static_assert(ambiguous_entries<48>(kCbpyCodes, kCbpyShape) == 0);
-static_assert(ambiguous_entries<14>(kMvdCodes, kMvdShapeA) == 0);
-static_assert(ambiguous_entries<96>(kMvdCodes, kMvdShapeB) == 0);
-static_assert(ambiguous_entries<123>(kMvdCodes, kMvdShapeC) == 0);
-static_assert(ambiguous_entries<992>(kTcoefCodes, kTcoefShapeShort) == 0);
-static_assert(ambiguous_entries<120>(kTcoefCodes, kTcoefShapeLong) == 0);
+extern const EventPairs kEventPairs;
 
 }  // namespace deco

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bitstream/bit_reader.h"
+#include "video/code_tables.h"
 #include "video/symbol_decoders.h"
 
 namespace deco {
@@ -112,83 +113,6 @@ constexpr std::array<std::array<std::int16_t, 256>, 32> kEscapeLevels = [] {
 }();
 
 static_assert(kEscapeLevels[31][128] == -7967 && kEscapeLevels[4][0] == 3 && kEscapeLevels[2][255] == -5);
-
-// The event whose code and sign bit lie in the first `room` bits of the
-// 12-bit pattern b (its later bits may be anything): none for ESCAPE, for no
-// code, and where code and sign do not fit.
-struct ShortEvent {
-    bool found;
-    int bits;  // code and sign
-    int run, level, last;
-};
-
-constexpr ShortEvent short_event(std::uint32_t b, int room) {
-    if (b < 8) return {};
-    const VlcEntry &entry = tcoef_entry(b);
-    if (entry.value == kTcoefEscape || entry.length + 1 > room) return {};
-    const bool negative = ((b >> (11 - entry.length)) & 1) != 0;
-    const int magnitude = entry.value & 15;
-    return {true, entry.length + 1, (entry.value >> 4) & 0xFF, negative ? -magnitude : magnitude, entry.value >> 12};
-}
-
-// Most events are short: two of them often lie in one 12-bit look-ahead, and
-// then one lookup gives both, with their signs. Two tables with an entry
-// per look-ahead. The first, 4 KB, holds what the next lookup waits for:
-// the bits the entry's events take with their sign bits, 0 where the
-// look-ahead begins with ESCAPE, with no code or with a code whose sign
-// bit lies beyond it. The second, 16 KB, holds the events in four bytes,
-// each read with one load: RUN + 1 of the first event, RUN + 1 of the
-// second (0 without one), the first's LEVEL + 16, and the second's LEVEL +
-// 16 with the LAST of the entry's last event in bit 5. A second event only
-// follows a first one without LAST; without one, the "second" is the first
-// again. A look-ahead that begins with ESCAPE takes the 22 bits of the
-// escaped event, and its entry has RUN + 1 of 0 and LEVEL 0: the event's
-// fields follow in the window (escaped_event below).
-struct EventPair {
-    std::uint8_t firstRun, secondRun, firstLevel, secondLevelLast;
-};
-
-struct EventPairs {
-    std::array<std::uint8_t, 4096> bits;
-    std::array<EventPair, 4096> events;
-};
-
-// ESCAPE, 0000011, as the first seven bits of a 12-bit look-ahead.
-constexpr std::uint32_t kEscapePrefix = 3;
-static_assert(tcoef_entry(kEscapePrefix << 5).value == kTcoefEscape && tcoef_entry(kEscapePrefix << 5).length == 7);
-
-// Bits an event takes at most: ESCAPE, LAST, RUN and an 8-bit LEVEL.
-constexpr std::uint32_t kLongestEvent = 22;
-
-constexpr EventPairs kEventPairs = [] {
-    EventPairs table{};
-    for (std::uint32_t b = 0; b < 4096; ++b) {
-        if ((b >> 5) == kEscapePrefix) {
-            table.bits[b] = kLongestEvent;
-            table.events[b] = {0, 0, 16, 16};
-            continue;
-        }
-        const ShortEvent first = short_event(b, 12);
-        if (!first.found) continue;
-        ShortEvent second{};
-        if (!first.last) second = short_event((b << first.bits) & 0xFFF, 12 - first.bits);
-        const ShortEvent &lastOne = second.found ? second : first;
-        table.bits[b] = std::uint8_t(first.bits + (second.found ? second.bits : 0));
-        table.events[b] = {std::uint8_t(first.run + 1), std::uint8_t(second.found ? second.run + 1 : 0),
-                           std::uint8_t(first.level + 16), std::uint8_t(lastOne.level + 16 + 32 * lastOne.last)};
-    }
-    return table;
-}();
-
-// 10 0 (RUN 0, LEVEL 1) and 110 1 (RUN 1, LEVEL -1), then anything.
-static_assert(kEventPairs.bits[0x9A0] == 7 && kEventPairs.events[0x9A0].firstRun == 1 &&
-              kEventPairs.events[0x9A0].secondRun == 2 && kEventPairs.events[0x9A0].firstLevel == 17 &&
-              kEventPairs.events[0x9A0].secondLevelLast == 15);
-// 0111 1 (LAST, RUN 0, LEVEL -1) ends the entry; ESCAPE takes its 22 bits
-// with its fields left to the window; a 12-bit code has no entry.
-static_assert(kEventPairs.bits[0x78F] == 5 && kEventPairs.events[0x78F].secondLevelLast == 15 + 32 &&
-              kEventPairs.bits[0x060] == kLongestEvent && kEventPairs.events[0x060].firstRun == 0 &&
-              kEventPairs.bits[0x050] == 0);
 
 // Scan position + 1 to raster index: an event's place is selected by the
 // count of scan positions passed with it.

@@ -87,25 +87,6 @@ inline std::int32_t cbpy_from(Bits &b) {
     return take(b, kCbpyTable[v]);
 }
 
-// The short MVD codes in 2 KB: value and length of each 10-bit look-ahead,
-// length 0 where a longer code begins.
-struct ShortCode {
-    std::int8_t value;
-    std::uint8_t length;
-};
-
-inline constexpr std::array<ShortCode, 1024> kMvdShort = [] {
-    std::array<ShortCode, 1024> table{};
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        const VlcEntry &entry = kMvdTableShort[i];
-        table[i] = entry.length == 0 ? ShortCode{0, 0} : ShortCode{std::int8_t(entry.value), std::uint8_t(entry.length)};
-    }
-    return table;
-}();
-
-static_assert(kMvdShort[512].value == 0 && kMvdShort[512].length == 1 && kMvdShort[0x030].length == 7 &&
-              kMvdShort[0x016].length == 10 && kMvdShort[0x011].length == 0);
-
 template <class Bits>
 inline std::int32_t mvd_from(Bits &b) {
     // Away from the end of the unit the short codes, most differences, take
@@ -127,12 +108,6 @@ inline std::int32_t mvd_from(Bits &b) {
     // Patterns 0..4 are no code; they take the entries of 5..9.
     if (v < 5) b.mvdNoCode = true;
     return take(b, kMvdTableC[v >= 5 ? v - 5 : v]);
-}
-
-// The TCOEF code that begins the 12-bit look-ahead b, for 8 <= b < 4096.
-constexpr const VlcEntry &tcoef_entry(std::uint32_t b) {
-    if (b >= 128) return kTcoefTableShort[(b >> 2) - 32];
-    return kTcoefTableLong[b - 8];
 }
 
 }  // namespace deco

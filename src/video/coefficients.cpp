@@ -173,124 +173,182 @@ struct FirstEvent {
             std::size_t(escaped & (window >> 56) & 1)};
 }
 
+// The blocks of a run still to be read and the place in the current one.
+// They are read in the order blocks[count - 1], ..., blocks[0], so that one
+// count of the blocks left both ends the run and selects the block.
+struct BlockWalk {
+    std::int16_t *const *blocks;
+    std::ptrdiff_t remaining;
+    std::int16_t *block;
+    std::size_t after;  // scan positions passed in the block, the event's own included
+    bool noCode;        // a block was ended by no code
+};
+
+// Moves on after an event, to the next block when `last` is 1; false when
+// no block is left. The move is not a jump, so that only the end of the
+// last block is a branch the predictor misses.
+template <std::size_t kFirst>
+[[gnu::always_inline]] inline bool next_event(BlockWalk &walk, std::size_t last) {
+    walk.remaining -= std::ptrdiff_t(last);
+    if (walk.remaining == 0) return false;
+    walk.block = walk.blocks[walk.remaining - 1];
+    walk.after = last ? kFirst : walk.after;
+    return true;
+}
+
+// A 64-bit window whose top `valid` bits are the stream's from the
+// position on; `next` is the first byte not yet in it.
+struct EventWindow {
+    std::uint64_t bits;
+    std::uint32_t valid;
+    std::int64_t next;
+};
+
+// Whether a window may be loaded at pos and topped up once: its eight
+// bytes must lie inside the unit.
+inline bool window_fits(const BlockReader &reader, std::int32_t pos) {
+    return pos >= 0 && std::int64_t(std::uint32_t(pos) >> 3) + 7 <= reader.lastWindowByte;
+}
+
+inline EventWindow window_at(const BlockReader &reader, std::int32_t pos) {
+    const std::int64_t byte = std::int64_t(std::uint32_t(pos) >> 3);
+    return {load_be64(reader.data + byte) << (pos & 7), 56 - std::uint32_t(pos & 7), byte + 7};
+}
+
+inline std::int32_t window_position(const EventWindow &window) {
+    return std::int32_t(8 * window.next - window.valid);
+}
+
+// Moves the window past `step` bits and returns the next look-ahead. The
+// top-up takes whole bytes, so the window holds at least 56 bits before
+// each event and no jump depends on how many an event took; the look-ahead
+// comes from the shifted window before the top-up, which only fills bits
+// below it, so the top-up lies off the chain from one lookup to the next.
+[[gnu::always_inline]] inline std::uint32_t advance(EventWindow &window, const BlockReader &reader,
+                                                    std::uint32_t step) {
+    const std::uint64_t shifted = window.bits << step;
+    window.valid -= step;
+    window.bits = shifted | (load_be64(reader.data + window.next) >> window.valid);
+    window.next += (63 - window.valid) >> 3;
+    window.valid |= 56;
+    return std::uint32_t(shifted >> 52);
+}
+
+// The one or two events of a pair entry, or its escaped event, which take
+// `step` bits; sets *last to the entry's LAST. Returns 0, or where an event
+// passes scan position 63 (it is dropped and ends the block) the bits to
+// take: when it is the first of two, the second belongs to the next block
+// and only the first's bits are taken.
+template <bool kWeighted>
+[[gnu::always_inline]] inline std::uint32_t put_pair(BlockWalk &walk, const BlockReader &reader,
+                                                     std::uint32_t lookahead, std::uint32_t step,
+                                                     std::uint64_t window, std::size_t *last) {
+    const EventPair &pair = kEventPairs.events[lookahead];
+    const FirstEvent first = first_event(pair, window, reader);
+    const std::size_t at1 = walk.after + first.runPlusOne;
+    const std::size_t at2 = at1 + pair.secondRun;
+    const std::size_t secondLevelLast = pair.secondLevelLast;
+    if (at2 > 64) [[unlikely]] {
+        const bool firstFits = at1 <= 64;
+        if (firstFits) put_level<kWeighted>(walk.block, at1, first.rec);
+        return firstFits || pair.secondRun == 0 ? step : std::uint32_t(tcoef_entry(lookahead).length) + 1;
+    }
+    // The second event first: without one, at2 is at1 and the first
+    // event's level replaces what was written.
+    put_level<kWeighted>(walk.block, at2, reader.levels[secondLevelLast]);
+    put_level<kWeighted>(walk.block, at1, first.rec);
+    walk.after = at2;
+    *last = (secondLevelLast >> 5) | first.escapedLast;
+    return 0;
+}
+
+// A look-ahead without a pair entry: a 12-bit code, whose sign bit follows
+// the look-ahead, or no code, where the block ends, nothing is taken and
+// the walk's noCode is set. Sets *last (1 also for an event past position
+// 63, which is dropped) and returns the bits taken.
+template <bool kWeighted>
+inline std::uint32_t put_long_code(BlockWalk &walk, const BlockReader &reader, std::uint32_t lookahead,
+                                   std::uint64_t window, std::size_t *last) {
+    if (lookahead < 8) {
+        walk.noCode = true;
+        *last = 1;
+        return 0;
+    }
+    const VlcEntry &code = tcoef_entry(lookahead);
+    const auto flip = std::int32_t(std::int64_t(window << code.length) >> 63);
+    walk.after += std::size_t((code.value >> 4) & 0xFF) + 1;
+    *last = std::size_t(code.value >> 12);
+    if (walk.after > 64) {
+        *last = 1;
+    } else {
+        put_level<kWeighted>(walk.block, walk.after, reconstruct_level(reader.qp, code.value & 15, flip));
+    }
+    return std::uint32_t(code.length) + 1;
+}
+
+// One event through the checked reads, near the unit's end or at a negative
+// position, so that the end-of-data value and flag come out as they do
+// there; false when no block is left.
+template <bool kWeighted, std::size_t kFirst>
+bool checked_event(DecoPlayer *player, const BlockReader &reader, BlockWalk &walk, std::int32_t *pos) {
+    player->cursor.bitPos = *pos;
+    Event e;
+    const bool found = read_event_checked(player, e);
+    walk.noCode |= !found;
+    *pos = player->cursor.bitPos;
+    walk.after = found ? walk.after + std::size_t(e.run) + 1 : 65;
+    std::size_t last = 1;
+    if (walk.after <= 64) {
+        put_level<kWeighted>(walk.block, walk.after,
+                             reconstruct_level(reader.qp, e.magnitude, -std::int32_t(e.negative)));
+        last = e.last ? 1 : 0;
+    }
+    return next_event<kFirst>(walk, last);
+}
+
 // The events of `count` blocks, one after the other, from bit position
-// pos; returns the position after them. The blocks are read in the order
-// blocks[count - 1], ..., blocks[0], so that one count of the blocks left
-// both ends the run and selects the block. A block ends at its LAST event,
-// at an event past scan position 63 (which is dropped) or where no code
-// begins (which is not consumed); each block's events start at scan
-// position kFirst. Moving on to the next block after LAST is not a jump,
-// so that only the end of the last block is a branch the predictor misses.
-//
-// The events are read from a 64-bit window whose top `valid` bits are the
-// stream's from the position on, and which is topped up after every event
-// with the bytes from `next` (the first byte not yet in it), so it holds at
-// least 56 bits before each event and no jump depends on how many an event
-// took. The next look-ahead is taken from the window shifted past the event
-// before the top-up, which only fills bits below it, so the top-up lies
-// off the chain from one lookup to the next. A top-up's eight bytes must
-// lie inside the unit; near its end, and at a negative position, an event
-// goes through the checked reads, so the end-of-data value and flag come
-// out as they do there. A block ended by no code sets `noCode`.
+// pos; returns the position after them. A block ends at its LAST event, at
+// an event past scan position 63 (which is dropped) or where no code begins
+// (which is not consumed); each block's events start at scan position
+// kFirst. Events are read from a window while its top-ups lie inside the
+// unit, else through the checked reads. A block ended by no code sets
+// `noCode`.
 template <bool kWeighted, std::size_t kFirst>
 [[gnu::always_inline]] inline std::int32_t decode_events(DecoPlayer *player, const BlockReader &reader,
                                                          std::int16_t *const *blocks, int count, std::int32_t pos,
                                                          bool &noCode) {
-    std::ptrdiff_t remaining = count;
-    std::int16_t *block = blocks[count - 1];
-    std::size_t after = kFirst;  // scan positions passed in the block, the event's own included
+    BlockWalk walk{blocks, count, blocks[count - 1], kFirst, false};
+    const auto done = [&](std::int32_t end) {
+        noCode |= walk.noCode;
+        return end;
+    };
     for (;;) {
-        const std::int64_t byte = std::int64_t(std::uint32_t(pos) >> 3);
-        if (pos >= 0 && byte + 7 <= reader.lastWindowByte) {
-            std::int64_t next = byte + 7;
-            std::uint64_t window = load_be64(reader.data + byte) << (pos & 7);
-            std::uint32_t valid = 56 - std::uint32_t(pos & 7);
-            std::uint32_t lookahead = std::uint32_t(window >> 52);
-            while (next <= reader.lastWindowByte) {
-                std::uint32_t step = kEventPairs.bits[lookahead];
-                std::size_t last;
-                if (step != 0) [[likely]] {
-                    const EventPair &pair = kEventPairs.events[lookahead];
-                    const FirstEvent first = first_event(pair, window, reader);
-                    const std::size_t at1 = after + first.runPlusOne;
-                    const std::size_t at2 = at1 + pair.secondRun;
-                    const std::size_t secondLevelLast = pair.secondLevelLast;
-                    if (at2 > 64) [[unlikely]] {
-                        // One of the events passes position 63 and ends the
-                        // block. When it is the first of two, the second
-                        // belongs to the next block: only the first's bits
-                        // are taken, and the window is loaded afresh.
-                        const bool firstFits = at1 <= 64;
-                        const bool firstAlone = firstFits || pair.secondRun == 0;
-                        pos = std::int32_t(8 * next - valid) +
-                              std::int32_t(firstAlone ? step : std::uint32_t(tcoef_entry(lookahead).length) + 1);
-                        if (firstFits) put_level<kWeighted>(block, at1, first.rec);
-                        if (--remaining == 0) return pos;
-                        block = blocks[remaining - 1];
-                        after = kFirst;
-                        break;
-                    }
-                    // The second event first: without one, at2 is at1 and
-                    // the first event's level replaces what was written.
-                    put_level<kWeighted>(block, at2, reader.levels[secondLevelLast]);
-                    put_level<kWeighted>(block, at1, first.rec);
-                    after = at2;
-                    last = (secondLevelLast >> 5) | first.escapedLast;
-                } else {
-                    // A 12-bit code or no code: one event alone.
-                    std::int32_t rec;
-                    if (lookahead < 8) {
-                        // No code: the block ends before it.
-                        noCode = true;
-                        after = 65;
-                        rec = 0;
-                        last = 0;
-                    } else {
-                        const VlcEntry &code = tcoef_entry(lookahead);
-                        // A 12-bit code, whose sign bit follows the look-ahead.
-                        const auto flip = std::int32_t(std::int64_t(window << code.length) >> 63);
-                        rec = reconstruct_level(reader.qp, code.value & 15, flip);
-                        after += std::size_t((code.value >> 4) & 0xFF) + 1;
-                        last = std::size_t(code.value >> 12);
-                        step = std::uint32_t(code.length) + 1;
-                    }
-                    // An event past position 63 is dropped and ends the block.
-                    if (after > 64) {
-                        last = 1;
-                    } else {
-                        put_level<kWeighted>(block, after, rec);
-                    }
-                }
-                const std::uint64_t shifted = window << step;
-                lookahead = std::uint32_t(shifted >> 52);
-                valid -= step;
-                window = shifted | (load_be64(reader.data + next) >> valid);
-                next += (63 - valid) >> 3;
-                valid |= 56;
-                remaining -= std::ptrdiff_t(last);
-                if (remaining == 0) return std::int32_t(8 * next - valid);
-                block = blocks[remaining - 1];
-                after = last ? kFirst : after;
-            }
-            // Unless a give-back set the position and left the loop, the
-            // unit's end stopped it.
-            if (next > reader.lastWindowByte) pos = std::int32_t(8 * next - valid);
+        if (!window_fits(reader, pos)) {
+            if (!checked_event<kWeighted, kFirst>(player, reader, walk, &pos)) return done(pos);
             continue;
         }
-        // Near the end of the unit: one event through the checked reads.
-        player->cursor.bitPos = pos;
-        Event e;
-        const bool found = read_event_checked(player, e);
-        noCode |= !found;
-        pos = player->cursor.bitPos;
-        after = found ? after + std::size_t(e.run) + 1 : 65;
-        if (after <= 64) {
-            put_level<kWeighted>(block, after, reconstruct_level(reader.qp, e.magnitude, -std::int32_t(e.negative)));
-            if (!e.last) continue;
+        EventWindow window = window_at(reader, pos);
+        std::uint32_t lookahead = std::uint32_t(window.bits >> 52);
+        for (;;) {
+            if (window.next > reader.lastWindowByte) {
+                pos = window_position(window);
+                break;
+            }
+            std::uint32_t step = kEventPairs.bits[lookahead];
+            std::size_t last = 0;
+            if (step != 0) [[likely]] {
+                const std::uint32_t givenBack = put_pair<kWeighted>(walk, reader, lookahead, step, window.bits, &last);
+                if (givenBack != 0) [[unlikely]] {
+                    pos = window_position(window) + std::int32_t(givenBack);
+                    if (!next_event<kFirst>(walk, 1)) return done(pos);
+                    break;
+                }
+            } else {
+                step = put_long_code<kWeighted>(walk, reader, lookahead, window.bits, &last);
+            }
+            lookahead = advance(window, reader, step);
+            if (!next_event<kFirst>(walk, last)) return done(window_position(window));
         }
-        if (--remaining == 0) return pos;
-        block = blocks[remaining - 1];
-        after = kFirst;
     }
 }
 

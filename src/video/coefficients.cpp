@@ -5,6 +5,7 @@
 
 #include "bitstream/bit_reader.h"
 #include "video/code_tables.h"
+#include "video/picture_header.h"
 #include "video/symbol_decoders.h"
 
 namespace deco {
@@ -35,8 +36,6 @@ constexpr std::array<std::int32_t, 64> kIntraWeights = [] {
 }();
 
 static_assert(kIntraWeights[1] == 16 && kIntraWeights[3] == 19 && kIntraWeights[63] == 83);
-
-constexpr int kWeightingOn = 1;
 
 }  // namespace
 

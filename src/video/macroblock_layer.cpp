@@ -6,8 +6,10 @@
 #include "video/motion_compensation.h"
 #include "video/reconstruct.h"
 #include "bitstream/bit_reader.h"
+#include "format/unit_format.h"
 #include "video/coefficients.h"
 #include "video/motion_vectors.h"
+#include "video/picture_header.h"
 #include "video/symbol_decoders.h"
 
 namespace deco {
@@ -78,7 +80,7 @@ void decode_vector_slot(DecoPlayer *player, Bits &bits, int row, int column, int
 template <class Bits>
 std::int32_t parse_macroblock_header(DecoPlayer *player, Bits &bits, int row, int column, bool *coded,
                                      bool *stuffed) {
-    const bool interPicture = player->pictureType == 1;
+    const bool interPicture = player->pictureType == kInterPicture;
     std::int32_t mcbpc;
     for (;;) {
         if (interPicture) {
@@ -111,7 +113,7 @@ std::int32_t parse_macroblock_header(DecoPlayer *player, Bits &bits, int row, in
         decode_vector_slot(player, bits, row, column, 0);
     } else if (type == kInter4v) {
         for (int slot = 1; slot <= 4; ++slot) decode_vector_slot(player, bits, row, column, slot);
-    } else if (player->optionFlags[3] != 0) {
+    } else if (player->optionFlags[kIntraVectorOption] != 0) {
         decode_vector_slot(player, bits, row, column, 0);
     }
     player->mbTypes[row + 1][column + 1] = type;

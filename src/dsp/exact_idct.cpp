@@ -2,12 +2,11 @@
 
 #include <cstring>
 
+#include "dsp/exact_idct_lines.h"
+
 namespace deco {
 
 namespace {
-
-// round(2^14 x sqrt(2) x cos(k pi / 16)); C4 is applied as a shift by 14.
-constexpr std::uint32_t kC1 = 22725, kC2 = 21407, kC3 = 19266, kC5 = 12873, kC6 = 8867, kC7 = 4520;
 
 // The arithmetic wraps in 32 bits, as the transform is defined to, so it is
 // done on unsigned values and only the final shifts are signed.
@@ -22,13 +21,13 @@ inline LineSums line_sums(std::int32_t x0, std::int32_t x1, std::int32_t x2, std
     const std::uint32_t u5 = std::uint32_t(x5), u6 = std::uint32_t(x6), u7 = std::uint32_t(x7);
     const std::uint32_t e0 = std::uint32_t(x0 + x4 + rounding) << 14;
     const std::uint32_t e1 = std::uint32_t(x0 - x4 + rounding) << 14;
-    const std::uint32_t f0 = kC2 * u2 + kC6 * u6;
-    const std::uint32_t f1 = kC6 * u2 - kC2 * u6;
+    const std::uint32_t f0 = kIdctC2 * u2 + kIdctC6 * u6;
+    const std::uint32_t f1 = kIdctC6 * u2 - kIdctC2 * u6;
     const std::uint32_t a0 = e0 + f0, a3 = e0 - f0, a1 = e1 + f1, a2 = e1 - f1;
-    const std::uint32_t b0 = kC1 * u1 + kC3 * u3 + kC5 * u5 + kC7 * u7;
-    const std::uint32_t b1 = kC3 * u1 - kC7 * u3 - kC1 * u5 - kC5 * u7;
-    const std::uint32_t b2 = kC5 * u1 - kC1 * u3 + kC7 * u5 + kC3 * u7;
-    const std::uint32_t b3 = kC7 * u1 - kC5 * u3 + kC3 * u5 - kC1 * u7;
+    const std::uint32_t b0 = kIdctC1 * u1 + kIdctC3 * u3 + kIdctC5 * u5 + kIdctC7 * u7;
+    const std::uint32_t b1 = kIdctC3 * u1 - kIdctC7 * u3 - kIdctC1 * u5 - kIdctC5 * u7;
+    const std::uint32_t b2 = kIdctC5 * u1 - kIdctC1 * u3 + kIdctC7 * u5 + kIdctC3 * u7;
+    const std::uint32_t b3 = kIdctC7 * u1 - kIdctC5 * u3 + kIdctC3 * u5 - kIdctC1 * u7;
     return {{a0 + b0, a1 + b1, a2 + b2, a3 + b3, a3 - b3, a2 - b2, a1 - b1, a0 - b0}};
 }
 

@@ -1,41 +1,37 @@
-// The arithmetic the two AVX2 versions of the exact transform share: one
-// pass of the one-dimensional kernel on eight 32-bit lanes, from the input
-// elements interleaved in 16-bit pairs, and the step back to 16 bits.
+// The arithmetic the two AVX2 versions of the exact transform share: the
+// line kernel on eight 32-bit lanes and the step back to 16 bits.
 // Internal linkage, as it is built with AVX2 in each file that includes it.
 #pragma once
 #include <immintrin.h>
 
 #include <cstdint>
 
+#include "dsp/exact_idct_lines.h"
+
 namespace deco {
 
 namespace {
 
-inline __m256i pair(int a, int b) {
-    return _mm256_set1_epi32(std::int32_t(std::uint32_t(std::uint16_t(a)) | std::uint32_t(std::uint16_t(b)) << 16));
-}
-
-struct Sums {
-    __m256i s[8];
+// The operations of the transform's line kernel on 256-bit registers.
+struct Avx2Ops {
+    using V = __m256i;
+    struct Sums {
+        __m256i s[8];
+    };
+    static __m256i pair(int a, int b) {
+        return _mm256_set1_epi32(std::int32_t(std::uint32_t(std::uint16_t(a)) | std::uint32_t(std::uint16_t(b)) << 16));
+    }
+    static __m256i splat(std::int32_t x) { return _mm256_set1_epi32(x); }
+    static __m256i add(__m256i a, __m256i b) { return _mm256_add_epi32(a, b); }
+    static __m256i sub(__m256i a, __m256i b) { return _mm256_sub_epi32(a, b); }
+    static __m256i madd(__m256i a, __m256i b) { return _mm256_madd_epi16(a, b); }
 };
 
-// The sums of output elements 0..7 before the final rounding, from the
-// pairs of input elements (0, 4), (2, 6), (1, 3) and (5, 7).
+using Sums = Avx2Ops::Sums;
+
 template <int Rounding>
 inline Sums line_sums(__m256i x04, __m256i x26, __m256i x13, __m256i x57) {
-    const __m256i r = _mm256_set1_epi32(Rounding << 14);
-    const __m256i e0 = _mm256_add_epi32(_mm256_madd_epi16(x04, pair(16384, 16384)), r);
-    const __m256i e1 = _mm256_add_epi32(_mm256_madd_epi16(x04, pair(16384, -16384)), r);
-    const __m256i f0 = _mm256_madd_epi16(x26, pair(21407, 8867));
-    const __m256i f1 = _mm256_madd_epi16(x26, pair(8867, -21407));
-    const __m256i a0 = _mm256_add_epi32(e0, f0), a3 = _mm256_sub_epi32(e0, f0);
-    const __m256i a1 = _mm256_add_epi32(e1, f1), a2 = _mm256_sub_epi32(e1, f1);
-    const __m256i b0 = _mm256_add_epi32(_mm256_madd_epi16(x13, pair(22725, 19266)), _mm256_madd_epi16(x57, pair(12873, 4520)));
-    const __m256i b1 = _mm256_add_epi32(_mm256_madd_epi16(x13, pair(19266, -4520)), _mm256_madd_epi16(x57, pair(-22725, -12873)));
-    const __m256i b2 = _mm256_add_epi32(_mm256_madd_epi16(x13, pair(12873, -22725)), _mm256_madd_epi16(x57, pair(4520, 19266)));
-    const __m256i b3 = _mm256_add_epi32(_mm256_madd_epi16(x13, pair(4520, -12873)), _mm256_madd_epi16(x57, pair(19266, -22725)));
-    return {{_mm256_add_epi32(a0, b0), _mm256_add_epi32(a1, b1), _mm256_add_epi32(a2, b2), _mm256_add_epi32(a3, b3),
-             _mm256_sub_epi32(a3, b3), _mm256_sub_epi32(a2, b2), _mm256_sub_epi32(a1, b1), _mm256_sub_epi32(a0, b0)}};
+    return idct_line_sums<Avx2Ops, Rounding>(x04, x26, x13, x57);
 }
 
 // A sum rounded with Bias and shifted right by Shift, with only its low 16

@@ -6,13 +6,12 @@
 
 #include "dsp/block_output.h"
 #include "dsp/exact_idct.h"
+#include "dsp/exact_idct_lines.h"
 #include "dsp/exact_idct_x86_parts.h"
 
 namespace deco {
 
 namespace {
-
-inline __m128i pair(int a, int b) { return _mm_set_epi16(short(b), short(a), short(b), short(a), short(b), short(a), short(b), short(a)); }
 
 // Keeps the low 16 bits of each 32-bit lane, as the plain version's store
 // does, from sums shifted right by Shift: a shift by 20 or more leaves
@@ -26,35 +25,15 @@ inline __m128i pack_low16(__m128i lo, __m128i hi) {
     return _mm_packs_epi32(lo, hi);
 }
 
-struct Half {
-    __m128i s[8];
-};
-
-// The one-dimensional kernel on four lines, from interleaved input pairs.
-template <int Rounding>
-inline Half line_sums(__m128i x04, __m128i x26, __m128i x13, __m128i x57) {
-    const __m128i r = _mm_set1_epi32(Rounding << 14);
-    const __m128i e0 = _mm_add_epi32(_mm_madd_epi16(x04, pair(16384, 16384)), r);
-    const __m128i e1 = _mm_add_epi32(_mm_madd_epi16(x04, pair(16384, -16384)), r);
-    const __m128i f0 = _mm_madd_epi16(x26, pair(21407, 8867));
-    const __m128i f1 = _mm_madd_epi16(x26, pair(8867, -21407));
-    const __m128i a0 = _mm_add_epi32(e0, f0), a3 = _mm_sub_epi32(e0, f0);
-    const __m128i a1 = _mm_add_epi32(e1, f1), a2 = _mm_sub_epi32(e1, f1);
-    const __m128i b0 = _mm_add_epi32(_mm_madd_epi16(x13, pair(22725, 19266)), _mm_madd_epi16(x57, pair(12873, 4520)));
-    const __m128i b1 = _mm_add_epi32(_mm_madd_epi16(x13, pair(19266, -4520)), _mm_madd_epi16(x57, pair(-22725, -12873)));
-    const __m128i b2 = _mm_add_epi32(_mm_madd_epi16(x13, pair(12873, -22725)), _mm_madd_epi16(x57, pair(4520, 19266)));
-    const __m128i b3 = _mm_add_epi32(_mm_madd_epi16(x13, pair(4520, -12873)), _mm_madd_epi16(x57, pair(19266, -22725)));
-    return {{_mm_add_epi32(a0, b0), _mm_add_epi32(a1, b1), _mm_add_epi32(a2, b2), _mm_add_epi32(a3, b3),
-             _mm_sub_epi32(a3, b3), _mm_sub_epi32(a2, b2), _mm_sub_epi32(a1, b1), _mm_sub_epi32(a0, b0)}};
-}
-
 // Transforms the eight lines whose element i is held in v[i], lane by lane.
 template <int Rounding, int Shift, int Bias>
 inline void lines(__m128i v[8]) {
-    const Half lo = line_sums<Rounding>(_mm_unpacklo_epi16(v[0], v[4]), _mm_unpacklo_epi16(v[2], v[6]),
-                                        _mm_unpacklo_epi16(v[1], v[3]), _mm_unpacklo_epi16(v[5], v[7]));
-    const Half hi = line_sums<Rounding>(_mm_unpackhi_epi16(v[0], v[4]), _mm_unpackhi_epi16(v[2], v[6]),
-                                        _mm_unpackhi_epi16(v[1], v[3]), _mm_unpackhi_epi16(v[5], v[7]));
+    const Sse2Ops::Sums lo =
+        idct_line_sums<Sse2Ops, Rounding>(_mm_unpacklo_epi16(v[0], v[4]), _mm_unpacklo_epi16(v[2], v[6]),
+                                          _mm_unpacklo_epi16(v[1], v[3]), _mm_unpacklo_epi16(v[5], v[7]));
+    const Sse2Ops::Sums hi =
+        idct_line_sums<Sse2Ops, Rounding>(_mm_unpackhi_epi16(v[0], v[4]), _mm_unpackhi_epi16(v[2], v[6]),
+                                          _mm_unpackhi_epi16(v[1], v[3]), _mm_unpackhi_epi16(v[5], v[7]));
     const __m128i bias = _mm_set1_epi32(Bias);
     for (int i = 0; i < 8; ++i) {
         v[i] = pack_low16<Shift>(_mm_srai_epi32(_mm_add_epi32(lo.s[i], bias), Shift),

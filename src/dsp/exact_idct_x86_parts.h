@@ -1,7 +1,8 @@
 // The parts of the x86 versions of the exact transform that do not depend
-// on the vector width: loading with the flat-block shortcut, the transpose
-// and the clamped output of eight rows of 16-bit values. Internal linkage,
-// so that each file keeps the copy built with its own instruction set.
+// on the vector width: the line kernel's operations on 128-bit registers,
+// loading with the flat-block shortcut, the transpose and the clamped
+// output of eight rows of 16-bit values. Internal linkage, so that each
+// file keeps the copy built with its own instruction set.
 #pragma once
 #include <emmintrin.h>
 
@@ -10,6 +11,21 @@
 namespace deco {
 
 namespace {
+
+// The operations of the transform's line kernel on 128-bit registers.
+struct Sse2Ops {
+    using V = __m128i;
+    struct Sums {
+        __m128i s[8];
+    };
+    static __m128i pair(int a, int b) {
+        return _mm_set1_epi32(std::int32_t(std::uint32_t(std::uint16_t(a)) | std::uint32_t(std::uint16_t(b)) << 16));
+    }
+    static __m128i splat(std::int32_t x) { return _mm_set1_epi32(x); }
+    static __m128i add(__m128i a, __m128i b) { return _mm_add_epi32(a, b); }
+    static __m128i sub(__m128i a, __m128i b) { return _mm_sub_epi32(a, b); }
+    static __m128i madd(__m128i a, __m128i b) { return _mm_madd_epi16(a, b); }
+};
 
 // Loads the block's rows into v; true when only its first coefficient is
 // set, and v then already holds the flat result.

@@ -47,7 +47,7 @@ cases=(
   "4cif-mandelbrot 704x576 5 mandelbrot=size=704x576:rate=25"
   "cif-noise      352x288 4  testsrc2=size=352x288:rate=25,noise=alls=24:allf=t"
   "4cif-camera    704x576 5  $camera"
-  "4cif-camera-noise 704x576 4 $camera,noise=alls=6:allf=t"
+  "4cif-cam-noise  704x576 4  $camera,noise=alls=6:allf=t"
   "cif-intra-noise 352x288 1 color=c=gray:s=352x288:r=25,noise=alls=100:allf=t"
   "cif-intra-only  352x288 1 color=c=gray:s=352x288:r=25,noise=alls=100:allf=t"
   "4cif-noise-q31  704x576 31 color=c=gray:s=704x576:r=25,noise=alls=40:allf=t"
@@ -59,7 +59,7 @@ cases=(
 # some 4-vector macroblocks, the intra noise short GOPs (4, and 1: every
 # picture intra), the low-rate noise one intra picture in ten seconds.
 declare -A encoder_options=(
-  [4cif-camera-noise]="-flags +mv4"
+  [4cif-cam-noise]="-flags +mv4"
   [cif-intra-noise]="-g 4"
   [cif-intra-only]="-g 1"
   [4cif-noise-q31]="-g 250"

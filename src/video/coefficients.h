@@ -10,7 +10,10 @@ namespace deco {
 // macroblocks: cleared as a picture starts, and left zero by the
 // transform of each block a macroblock writes.
 void clear_blocks(DecoPlayer *player);
-// Both return true when a block ended where no code begins.
+// Test seam, for the tests and benchmarks only: the TCOEF events of block k
+// alone, through the reader decode_macroblock_coefs uses (inter, or intra
+// weighted as the picture says). Both return true when a block ended where
+// no code begins.
 bool decode_block_coefs(DecoPlayer *player, int k, int inter);
 // The blocks of one macroblock, from all zero: for an intra macroblock each
 // block's INTRADC, and the TCOEF events of block k where bit 5 - k of

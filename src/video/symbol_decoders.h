@@ -15,6 +15,10 @@ constexpr std::int32_t kMcbpcStuffing = 255;
 constexpr std::int32_t kTcoefEscape = 7167;
 constexpr std::int32_t kNoCode = -1;
 
+// Each symbol through the channel's checked reads. Test seams, for the tests
+// only, apart from read_tcoef, which the coefficient reader also takes near
+// the end of a unit; the macroblock layer reads the others through the
+// templates below.
 // MCBPC: type + 16 x CBPC, 255 for stuffing, -1 for no code.
 std::int32_t read_mcbpc_i(DecoPlayer *player);
 std::int32_t read_mcbpc_p(DecoPlayer *player);

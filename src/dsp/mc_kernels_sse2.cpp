@@ -1,5 +1,6 @@
-// SSE2 versions of the eight kernels: 16 or 8 pixels per operation with
-// unaligned loads and stores. The two-tap average is pavgb, which is exactly
+// SSE2 versions of the eight kernels and the chroma pairs, one template
+// over width and half-pixel position as the C reference is: 16 or 8 pixels
+// per operation with unaligned loads and stores. The two-tap average is pavgb, which is exactly
 // (a + b + 1) >> 1; the four-tap average is built from it with a one-bit
 // correction, so no kernel widens to 16 bits.
 #include <emmintrin.h>
@@ -29,56 +30,6 @@ inline __m128i load8(const std::uint8_t *p) {
 inline void store16(std::uint8_t *p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), v); }
 inline void store8(std::uint8_t *p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i *>(p), v); }
 
-void rec_sse2(const std::uint8_t *src, std::uint8_t *dst, std::int32_t dstStride,
-              std::int32_t srcStride, std::int32_t n) {
-    for (std::int32_t r = 0; r < n; ++r)
-        store16(row_at(dst, dstStride, r), load16(row_at(src, srcStride, r)));
-}
-
-void recc_sse2(const std::uint8_t *src, std::uint8_t *dst, std::int32_t dstStride,
-               std::int32_t srcStride, std::int32_t n) {
-    for (std::int32_t r = 0; r < n; ++r)
-        store8(row_at(dst, dstStride, r), load8(row_at(src, srcStride, r)));
-}
-
-void rech_sse2(const std::uint8_t *src, std::uint8_t *dst, std::int32_t dstStride,
-               std::int32_t srcStride, std::int32_t n) {
-    for (std::int32_t r = 0; r < n; ++r) {
-        const std::uint8_t *a = row_at(src, srcStride, r);
-        store16(row_at(dst, dstStride, r), _mm_avg_epu8(load16(a), load16(a + 1)));
-    }
-}
-
-void rechc_sse2(const std::uint8_t *src, std::uint8_t *dst, std::int32_t dstStride,
-                std::int32_t srcStride, std::int32_t n) {
-    for (std::int32_t r = 0; r < n; ++r) {
-        const std::uint8_t *a = row_at(src, srcStride, r);
-        store8(row_at(dst, dstStride, r), _mm_avg_epu8(load8(a), load8(a + 1)));
-    }
-}
-
-void recv_sse2(const std::uint8_t *src, std::uint8_t *dst, std::int32_t dstStride,
-               std::int32_t srcStride, std::int32_t n) {
-    if (n < 1) return;
-    __m128i upper = load16(src);
-    for (std::int32_t r = 0; r < n; ++r) {
-        const __m128i lower = load16(row_at(src, srcStride, r + 1));
-        store16(row_at(dst, dstStride, r), _mm_avg_epu8(upper, lower));
-        upper = lower;
-    }
-}
-
-void recvc_sse2(const std::uint8_t *src, std::uint8_t *dst, std::int32_t dstStride,
-                std::int32_t srcStride, std::int32_t n) {
-    if (n < 1) return;
-    __m128i upper = load8(src);
-    for (std::int32_t r = 0; r < n; ++r) {
-        const __m128i lower = load8(row_at(src, srcStride, r + 1));
-        store8(row_at(dst, dstStride, r), _mm_avg_epu8(upper, lower));
-        upper = lower;
-    }
-}
-
 // The four-tap average from byte averages. With p = pavgb(a, b) and
 // q = pavgb(c, d), each rounded up, pavgb(p, q) exceeds (a + b + c + d + 2) >> 2
 // by one exactly when p + q is odd and a + b or c + d was odd; that bit is
@@ -98,82 +49,99 @@ inline __m128i four_tap(const RowPairs &upper, const RowPairs &lower, __m128i on
     return _mm_sub_epi8(rounded, excess);
 }
 
-void rec4_sse2(const std::uint8_t *src, std::uint8_t *dst, std::int32_t dstStride,
-               std::int32_t srcStride, std::int32_t n) {
-    if (n < 1) return;
-    const __m128i ones = _mm_set1_epi8(1);
-    RowPairs upper = row_pairs(load16(src), load16(src + 1));
-    for (std::int32_t r = 0; r < n; ++r) {
-        const std::uint8_t *row = row_at(src, srcStride, r + 1);
-        const RowPairs lower = row_pairs(load16(row), load16(row + 1));
-        store16(row_at(dst, dstStride, r), four_tap(upper, lower, ones));
-        upper = lower;
+// Where a kernel's rows come from and go to: one plane, 16 or 8 pixels a
+// row, or the same row of U (low eight bytes) and V (high eight) in one
+// register. load(r, dx) is source row r moved right by dx pixels.
+template <int Width>
+struct PlaneRows {
+    const std::uint8_t *src;
+    std::uint8_t *dst;
+    std::int32_t dstStride, srcStride;
+
+    __m128i load(std::int32_t r, int dx) const {
+        const std::uint8_t *p = row_at(src, srcStride, r) + dx;
+        if constexpr (Width == 16) {
+            return load16(p);
+        } else {
+            return load8(p);
+        }
+    }
+    void store(std::int32_t r, __m128i v) const {
+        if constexpr (Width == 16) {
+            store16(row_at(dst, dstStride, r), v);
+        } else {
+            store8(row_at(dst, dstStride, r), v);
+        }
+    }
+};
+
+struct ChromaRows {
+    const std::uint8_t *srcU, *srcV;
+    std::uint8_t *dstU, *dstV;
+    std::int32_t stride;
+
+    __m128i load(std::int32_t r, int dx) const {
+        return _mm_unpacklo_epi64(load8(row_at(srcU, stride, r) + dx), load8(row_at(srcV, stride, r) + dx));
+    }
+    void store(std::int32_t r, __m128i uv) const {
+        store8(row_at(dstU, stride, r), uv);
+        store8(row_at(dstV, stride, r), _mm_unpackhi_epi64(uv, uv));
+    }
+};
+
+// The n rows of a prediction at half-pixel position (Dx, Dy). The vertical
+// and four-tap kernels keep each source row's loads (and pairs) for the
+// next output row.
+template <int Dx, int Dy, class Rows>
+inline void predict_rows(const Rows &rows, std::int32_t n) {
+    if constexpr (Dx && Dy) {
+        if (n < 1) return;
+        const __m128i ones = _mm_set1_epi8(1);
+        RowPairs upper = row_pairs(rows.load(0, 0), rows.load(0, 1));
+        for (std::int32_t r = 0; r < n; ++r) {
+            const RowPairs lower = row_pairs(rows.load(r + 1, 0), rows.load(r + 1, 1));
+            rows.store(r, four_tap(upper, lower, ones));
+            upper = lower;
+        }
+    } else if constexpr (Dy) {
+        if (n < 1) return;
+        __m128i upper = rows.load(0, 0);
+        for (std::int32_t r = 0; r < n; ++r) {
+            const __m128i lower = rows.load(r + 1, 0);
+            rows.store(r, _mm_avg_epu8(upper, lower));
+            upper = lower;
+        }
+    } else if constexpr (Dx) {
+        for (std::int32_t r = 0; r < n; ++r) rows.store(r, _mm_avg_epu8(rows.load(r, 0), rows.load(r, 1)));
+    } else {
+        for (std::int32_t r = 0; r < n; ++r) rows.store(r, rows.load(r, 0));
     }
 }
 
-void rec4c_sse2(const std::uint8_t *src, std::uint8_t *dst, std::int32_t dstStride,
-                std::int32_t srcStride, std::int32_t n) {
-    if (n < 1) return;
-    const __m128i ones = _mm_set1_epi8(1);
-    RowPairs upper = row_pairs(load8(src), load8(src + 1));
-    for (std::int32_t r = 0; r < n; ++r) {
-        const std::uint8_t *row = row_at(src, srcStride, r + 1);
-        const RowPairs lower = row_pairs(load8(row), load8(row + 1));
-        store8(row_at(dst, dstStride, r), four_tap(upper, lower, ones));
-        upper = lower;
+template <int Width, int Dx, int Dy>
+void mc_sse2(const std::uint8_t *src, std::uint8_t *dst, std::int32_t dstStride, std::int32_t srcStride,
+             std::int32_t n) {
+    predict_rows<Dx, Dy>(PlaneRows<Width>{src, dst, dstStride, srcStride}, n);
+}
+
+// The copy takes each plane alone, as joining the halves would only add
+// shuffles.
+template <int Dx, int Dy>
+void chroma_sse2(const std::uint8_t *srcU, const std::uint8_t *srcV, std::uint8_t *dstU, std::uint8_t *dstV,
+                 std::int32_t stride) {
+    if constexpr (!Dx && !Dy) {
+        predict_rows<0, 0>(PlaneRows<8>{srcU, dstU, stride, stride}, 8);
+        predict_rows<0, 0>(PlaneRows<8>{srcV, dstV, stride, stride}, 8);
+    } else {
+        predict_rows<Dx, Dy>(ChromaRows{srcU, srcV, dstU, dstV, stride}, 8);
     }
 }
 
-// A row of U in the low half, the same row of V in the high half.
-inline __m128i load_uv(const std::uint8_t *u, const std::uint8_t *v) { return _mm_unpacklo_epi64(load8(u), load8(v)); }
-inline void store_uv(std::uint8_t *u, std::uint8_t *v, __m128i uv) {
-    store8(u, uv);
-    store8(v, _mm_unpackhi_epi64(uv, uv));
-}
+constexpr McChromaFn kChromaSse2[4] = {chroma_sse2<0, 0>, chroma_sse2<1, 0>, chroma_sse2<0, 1>, chroma_sse2<1, 1>};
 
-void chroma_copy_sse2(const std::uint8_t *srcU, const std::uint8_t *srcV, std::uint8_t *dstU, std::uint8_t *dstV,
-                      std::int32_t stride) {
-    for (std::int32_t r = 0; r < 8; ++r) {
-        store8(row_at(dstU, stride, r), load8(row_at(srcU, stride, r)));
-        store8(row_at(dstV, stride, r), load8(row_at(srcV, stride, r)));
-    }
-}
-
-void chroma_h_sse2(const std::uint8_t *srcU, const std::uint8_t *srcV, std::uint8_t *dstU, std::uint8_t *dstV,
-                   std::int32_t stride) {
-    for (std::int32_t r = 0; r < 8; ++r) {
-        const std::uint8_t *u = row_at(srcU, stride, r), *v = row_at(srcV, stride, r);
-        store_uv(row_at(dstU, stride, r), row_at(dstV, stride, r),
-                 _mm_avg_epu8(load_uv(u, v), load_uv(u + 1, v + 1)));
-    }
-}
-
-void chroma_v_sse2(const std::uint8_t *srcU, const std::uint8_t *srcV, std::uint8_t *dstU, std::uint8_t *dstV,
-                   std::int32_t stride) {
-    __m128i upper = load_uv(srcU, srcV);
-    for (std::int32_t r = 0; r < 8; ++r) {
-        const __m128i lower = load_uv(row_at(srcU, stride, r + 1), row_at(srcV, stride, r + 1));
-        store_uv(row_at(dstU, stride, r), row_at(dstV, stride, r), _mm_avg_epu8(upper, lower));
-        upper = lower;
-    }
-}
-
-void chroma_4_sse2(const std::uint8_t *srcU, const std::uint8_t *srcV, std::uint8_t *dstU, std::uint8_t *dstV,
-                   std::int32_t stride) {
-    const __m128i ones = _mm_set1_epi8(1);
-    RowPairs upper = row_pairs(load_uv(srcU, srcV), load_uv(srcU + 1, srcV + 1));
-    for (std::int32_t r = 0; r < 8; ++r) {
-        const std::uint8_t *u = row_at(srcU, stride, r + 1), *v = row_at(srcV, stride, r + 1);
-        const RowPairs lower = row_pairs(load_uv(u, v), load_uv(u + 1, v + 1));
-        store_uv(row_at(dstU, stride, r), row_at(dstV, stride, r), four_tap(upper, lower, ones));
-        upper = lower;
-    }
-}
-
-constexpr McChromaFn kChromaSse2[4] = {chroma_copy_sse2, chroma_h_sse2, chroma_v_sse2, chroma_4_sse2};
-
-constexpr McKernelFn kSse2[kMcKernelCount] = {rec_sse2,  recc_sse2,  rech_sse2, rechc_sse2,
-                                              recv_sse2, recvc_sse2, rec4_sse2, rec4c_sse2};
+constexpr McKernelFn kSse2[kMcKernelCount] = {mc_sse2<16, 0, 0>, mc_sse2<8, 0, 0>, mc_sse2<16, 1, 0>,
+                                              mc_sse2<8, 1, 0>,  mc_sse2<16, 0, 1>, mc_sse2<8, 0, 1>,
+                                              mc_sse2<16, 1, 1>, mc_sse2<8, 1, 1>};
 
 }  // namespace
 

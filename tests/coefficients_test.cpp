@@ -179,7 +179,8 @@ TEST_F(CoefficientTest, BlockCutByTheEndOfTheUnitMatchesTheCheckedReads) {
     w.code("0111 1");  // LAST 1, RUN 0, LEVEL -1
     for (int i = 0; i < 8; ++i) w.byte(0xA5);
     const std::int32_t whole = std::int32_t(w.bytes().size());
-    for (const int quantiser : {4, 7}) {
+    // Quantisers below 4 take ESCAPE in the pair path, the others apart.
+    for (const int quantiser : {2, 4, 7}) {
         for (std::int32_t length = 0; length <= whole; ++length) {
             deco_test::load_bits(player_, w);
             player_->quantiser = quantiser;
@@ -224,7 +225,7 @@ TEST_F(CoefficientTest, IntraDcValues) {
 // position and the end flag are those of reading it block by block through
 // the checked reads (with weighting, through the block reader's own).
 TEST_F(CoefficientTest, MacroblockReadsAsItsBlocksOneByOne) {
-    const int pattern = 0x2D;  // blocks 0, 2, 3 and 5 coded
+    const int pattern = 0x2F;  // blocks 0, 2, 3, 4 and 5 coded
     for (const bool intra : {true, false}) {
         BitWriter w;
         for (int k = 0; k < 6; ++k) {
@@ -251,47 +252,56 @@ TEST_F(CoefficientTest, MacroblockReadsAsItsBlocksOneByOne) {
             }
             w.code("110 1").code("1111 0");  // RUN 1 |LEVEL| 1, -; RUN 0 |LEVEL| 2, +
             escape(w, 0, 3, 200);
-            w.code("0111 1");  // LAST 1 RUN 0 |LEVEL| 1, -
+            // Block 4 ends at a short LAST, block 5 at an escaped one.
+            if (k == 5) {
+                escape(w, 1, 1, 9);
+            } else {
+                w.code("0111 1");  // LAST 1 RUN 0 |LEVEL| 1, -
+            }
         }
-        for (int i = 0; i < 8; ++i) w.byte(0x5A);
+        // Room enough that whole units read their last block from the window.
+        for (int i = 0; i < 16; ++i) w.byte(0x5A);
         const std::int32_t whole = std::int32_t(w.bytes().size());
-        for (const int weightMode : {0, 1}) {
-            for (std::int32_t length = 0; length <= whole; ++length) {
-                SCOPED_TRACE("intra " + std::to_string(intra) + ", weighting " + std::to_string(weightMode) +
-                             ", length " + std::to_string(length));
-                deco_test::load_bits(player_, w);
-                player_->quantiser = 6;
-                player_->weightMode = weightMode;
-                player_->cursor.length = length;
-                deco::clear_blocks(player_);
-                std::int16_t expected[6][64];
-                for (int k = 0; k < 6; ++k) {
-                    if (intra) {
-                        int d = int(deco::get_bits(player_, 8));
-                        if (d == 255) d = 128;
-                        player_->cursor.coefBlocks[k][0] = std::int16_t(8 * d);
+        for (const int quantiser : {2, 6}) {
+            for (const int weightMode : {0, 1}) {
+                for (std::int32_t length = 0; length <= whole; ++length) {
+                    SCOPED_TRACE("intra " + std::to_string(intra) + ", quantiser " + std::to_string(quantiser) +
+                                 ", weighting " + std::to_string(weightMode) + ", length " + std::to_string(length));
+                    deco_test::load_bits(player_, w);
+                    player_->quantiser = quantiser;
+                    player_->weightMode = weightMode;
+                    player_->cursor.length = length;
+                    deco::clear_blocks(player_);
+                    std::int16_t expected[6][64];
+                    for (int k = 0; k < 6; ++k) {
+                        if (intra) {
+                            int d = int(deco::get_bits(player_, 8));
+                            if (d == 255) d = 128;
+                            player_->cursor.coefBlocks[k][0] = std::int16_t(8 * d);
+                        }
+                        if (!(pattern & (1 << (5 - k)))) {
+                            // Not coded.
+                        } else if (weightMode == 0) {
+                            decode_checked(player_, player_->cursor.coefBlocks[k], quantiser, intra ? 1 : 0);
+                        } else {
+                            deco::decode_block_coefs(player_, k, intra ? 0 : 1);
+                        }
+                        std::memcpy(expected[k], player_->cursor.coefBlocks[k], sizeof expected[k]);
                     }
-                    if (!(pattern & (1 << (5 - k)))) {
-                        // Not coded.
-                    } else if (weightMode == 0) {
-                        decode_checked(player_, player_->cursor.coefBlocks[k], 6, intra ? 1 : 0);
-                    } else {
-                        deco::decode_block_coefs(player_, k, intra ? 0 : 1);
-                    }
-                    std::memcpy(expected[k], player_->cursor.coefBlocks[k], sizeof expected[k]);
-                }
-                const std::int32_t expectedPos = player_->cursor.bitPos;
-                const std::int32_t expectedEnd = player_->endOfData;
+                    const std::int32_t expectedPos = player_->cursor.bitPos;
+                    const std::int32_t expectedEnd = player_->endOfData;
 
-                player_->cursor.bitPos = 0;
-                player_->endOfData = 0;
-                deco::clear_blocks(player_);
-                deco::decode_macroblock_coefs(player_, pattern, intra);
-                EXPECT_EQ(player_->cursor.bitPos, expectedPos);
-                EXPECT_EQ(player_->endOfData, expectedEnd);
-                for (int k = 0; k < 6; ++k) {
-                    for (int i = 0; i < 64; ++i) {
-                        EXPECT_EQ(player_->cursor.coefBlocks[k][i], expected[k][i]) << "block " << k << " index " << i;
+                    player_->cursor.bitPos = 0;
+                    player_->endOfData = 0;
+                    deco::clear_blocks(player_);
+                    deco::decode_macroblock_coefs(player_, pattern, intra);
+                    EXPECT_EQ(player_->cursor.bitPos, expectedPos);
+                    EXPECT_EQ(player_->endOfData, expectedEnd);
+                    for (int k = 0; k < 6; ++k) {
+                        for (int i = 0; i < 64; ++i) {
+                            EXPECT_EQ(player_->cursor.coefBlocks[k][i], expected[k][i])
+                                << "block " << k << " index " << i;
+                        }
                     }
                 }
             }

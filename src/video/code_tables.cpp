@@ -143,20 +143,15 @@ constexpr ShortEvent short_event(std::uint32_t b, int room) {
     return {true, entry.length + 1, (entry.value >> 4) & 0xFF, negative ? -magnitude : magnitude, entry.value >> 12};
 }
 
-// ESCAPE, 0000011, as the first seven bits of a 12-bit look-ahead.
-constexpr std::uint32_t kEscapePrefix = 3;
-static_assert(tcoef_entry(kEscapePrefix << 5).value == kTcoefEscape && tcoef_entry(kEscapePrefix << 5).length == 7);
-
-// Bits an event takes at most: ESCAPE, LAST, RUN and an 8-bit LEVEL.
-constexpr std::uint32_t kLongestEvent = 22;
-
 }  // namespace
+
+static_assert(tcoef_entry(kEscapePrefix << 5).value == kTcoefEscape && tcoef_entry(kEscapePrefix << 5).length == 7);
 
 constexpr EventPairs kEventPairs = [] {
     EventPairs table{};
     for (std::uint32_t b = 0; b < 4096; ++b) {
         if ((b >> 5) == kEscapePrefix) {
-            table.bits[b] = kLongestEvent;
+            table.bitsEscapeInPair[b] = kLongestEvent;
             table.events[b] = {0, 0, 16, 16};
             continue;
         }
@@ -166,6 +161,7 @@ constexpr EventPairs kEventPairs = [] {
         if (!first.last) second = short_event((b << first.bits) & 0xFFF, 12 - first.bits);
         const ShortEvent &lastOne = second.found ? second : first;
         table.bits[b] = std::uint8_t(first.bits + (second.found ? second.bits : 0));
+        table.bitsEscapeInPair[b] = table.bits[b];
         table.events[b] = {std::uint8_t(first.run + 1), std::uint8_t(second.found ? second.run + 1 : 0),
                            std::uint8_t(first.level + 16), std::uint8_t(lastOne.level + 16 + 32 * lastOne.last)};
     }
@@ -176,10 +172,13 @@ constexpr EventPairs kEventPairs = [] {
 static_assert(kEventPairs.bits[0x9A0] == 7 && kEventPairs.events[0x9A0].firstRun == 1 &&
               kEventPairs.events[0x9A0].secondRun == 2 && kEventPairs.events[0x9A0].firstLevel == 17 &&
               kEventPairs.events[0x9A0].secondLevelLast == 15);
-// 0111 1 (LAST, RUN 0, LEVEL -1) ends the entry; ESCAPE takes its 22 bits
-// with its fields left to the window; a 12-bit code has no entry.
-static_assert(kEventPairs.bits[0x78F] == 5 && kEventPairs.events[0x78F].secondLevelLast == 15 + 32 &&
-              kEventPairs.bits[0x060] == kLongestEvent && kEventPairs.events[0x060].firstRun == 0 &&
-              kEventPairs.bits[0x050] == 0);
+// 0111 1 (LAST, RUN 0, LEVEL -1) ends the entry; ESCAPE is read apart or
+// takes its 22 bits with its fields left to the window; a 12-bit code has
+// no entry.
+static_assert(kEventPairs.bits[0x78F] == 5 && kEventPairs.bitsEscapeInPair[0x78F] == 5 &&
+              kEventPairs.events[0x78F].secondLevelLast == 15 + 32);
+static_assert(kEventPairs.bits[0x060] == 0 && kEventPairs.bitsEscapeInPair[0x060] == kLongestEvent &&
+              kEventPairs.events[0x060].firstRun == 0 && kEventPairs.bits[0x050] == 0 &&
+              kEventPairs.bitsEscapeInPair[0x050] == 0);
 
 }  // namespace deco

@@ -49,26 +49,32 @@ constexpr const VlcEntry &tcoef_entry(std::uint32_t b) {
 }
 
 // Most events are short: two of them often lie in one 12-bit look-ahead, and
-// then one lookup gives both, with their signs. Two tables with an entry
-// per look-ahead. The first, 4 KB, holds what the next lookup waits for:
-// the bits the entry's events take with their sign bits, 0 where the
+// then one lookup gives both, with their signs. Tables with an entry per
+// look-ahead. The first two, 4 KB each, hold what the next lookup waits
+// for: the bits the entry's events take with their sign bits, 0 where the
 // look-ahead begins with no code or with a code whose sign bit lies beyond
-// it. The second, 16 KB, holds the events in four bytes,
-// each read with one load: RUN + 1 of the first event, RUN + 1 of the
-// second (0 without one), the first's LEVEL + 16, and the second's LEVEL +
-// 16 with the LAST of the entry's last event in bit 5. A second event only
-// follows a first one without LAST; without one, the "second" is the first
-// again. A look-ahead that begins with ESCAPE takes the 22 bits of the
-// escaped event, and its entry has RUN + 1 of 0 and LEVEL 0: the event's
-// fields follow in the window.
+// it; where it begins with ESCAPE, `bits` holds 0 (the escaped event is
+// read apart) and `bitsEscapeInPair` the escaped event's 22 bits. The third,
+// 16 KB, holds the events in four bytes, each read with one load: RUN + 1
+// of the first event, RUN + 1 of the second (0 without one), the first's
+// LEVEL + 16, and the second's LEVEL + 16 with the LAST of the entry's last
+// event in bit 5. A second event only follows a first one without LAST;
+// without one, the "second" is the first again. An ESCAPE entry has RUN +
+// 1 of 0 and LEVEL 0: the escaped event's fields follow in the window.
 struct EventPair {
     std::uint8_t firstRun, secondRun, firstLevel, secondLevelLast;
 };
 
 struct EventPairs {
     std::array<std::uint8_t, 4096> bits;
+    std::array<std::uint8_t, 4096> bitsEscapeInPair;
     std::array<EventPair, 4096> events;
 };
+
+// ESCAPE, 0000011, as the first seven bits of a 12-bit look-ahead.
+inline constexpr std::uint32_t kEscapePrefix = 3;
+// Bits an event takes at most: ESCAPE, LAST, RUN and an 8-bit LEVEL.
+inline constexpr std::uint32_t kLongestEvent = 22;
 
 extern const EventPairs kEventPairs;
 

@@ -155,21 +155,29 @@ struct FirstEvent {
     std::size_t escapedLast;  // LAST of an escaped event, else 0
 };
 
-// ESCAPE entries are taken in the pair path rather than in a branch of
-// their own: in noisy intra pictures they are 40 % of the events, mixed
-// with short codes, and a branch on them is missed about every other event.
-// The fields of both kinds are read and merged under a mask, as an ESCAPE
-// entry's own RUN + 1 and level are 0 (ESCAPE: 0000011, LAST, RUN in 6
-// bits, LEVEL in 8 bits, all in the window's top 22 bits). A select
-// written as ?: is compiled back into the branch.
+// At low quantisers ESCAPE is common (in noisy intra pictures 40 % of the
+// events, mixed with short codes), and a branch on it is missed about
+// every other event: there an ESCAPE entry goes through the pair path, its
+// fields and a short event's read both and merged under a mask, as the
+// entry's own RUN + 1 and level are 0 (a select written as ?: is compiled
+// back into the branch). Where ESCAPE is rare, reading it apart, beside
+// the 12-bit codes, costs less than the merge. ESCAPE: 0000011, LAST, RUN
+// in 6 bits, LEVEL in 8 bits, all in the window's top 22 bits.
+constexpr std::int32_t kMergedEscapesBelow = 4;
+
+template <bool kMergedEscapes>
 [[gnu::always_inline]] inline FirstEvent first_event(const EventPair &pair, std::uint64_t window,
                                                      const BlockReader &reader) {
-    const std::uint64_t escaped = 0 - std::uint64_t(pair.firstRun == 0);
-    const std::uint64_t escapedRun = ((window >> 50) & 63) + 1;
-    const std::int32_t escapedRec = reader.escapeLevels[(window >> 42) & 255];
     const std::int32_t shortRec = reader.levels[pair.firstLevel];
-    return {std::size_t(pair.firstRun | (escaped & escapedRun)), shortRec | (std::int32_t(escaped) & escapedRec),
-            std::size_t(escaped & (window >> 56) & 1)};
+    if constexpr (kMergedEscapes) {
+        const std::uint64_t escaped = 0 - std::uint64_t(pair.firstRun == 0);
+        const std::uint64_t escapedRun = ((window >> 50) & 63) + 1;
+        const std::int32_t escapedRec = reader.escapeLevels[(window >> 42) & 255];
+        return {std::size_t(pair.firstRun | (escaped & escapedRun)), shortRec | (std::int32_t(escaped) & escapedRec),
+                std::size_t(escaped & (window >> 56) & 1)};
+    } else {
+        return {pair.firstRun, shortRec, 0};
+    }
 }
 
 // The blocks of a run still to be read and the place in the current one.
@@ -238,12 +246,12 @@ inline std::int32_t window_position(const EventWindow &window) {
 // passes scan position 63 (it is dropped and ends the block) the bits to
 // take: when it is the first of two, the second belongs to the next block
 // and only the first's bits are taken.
-template <bool kWeighted>
+template <bool kWeighted, bool kMergedEscapes>
 [[gnu::always_inline]] inline std::uint32_t put_pair(BlockWalk &walk, const BlockReader &reader,
                                                      std::uint32_t lookahead, std::uint32_t step,
                                                      std::uint64_t window, std::size_t *last) {
     const EventPair &pair = kEventPairs.events[lookahead];
-    const FirstEvent first = first_event(pair, window, reader);
+    const FirstEvent first = first_event<kMergedEscapes>(pair, window, reader);
     const std::size_t at1 = walk.after + first.runPlusOne;
     const std::size_t at2 = at1 + pair.secondRun;
     const std::size_t secondLevelLast = pair.secondLevelLast;
@@ -261,11 +269,12 @@ template <bool kWeighted>
     return 0;
 }
 
-// A look-ahead without a pair entry: a 12-bit code, whose sign bit follows
-// the look-ahead, or no code, where the block ends, nothing is taken and
-// the walk's noCode is set. Sets *last (1 also for an event past position
-// 63, which is dropped) and returns the bits taken.
-template <bool kWeighted>
+// A look-ahead without a pair entry: ESCAPE when it is read apart, a
+// 12-bit code, whose sign bit follows the look-ahead, or no code, where the
+// block ends, nothing is taken and the walk's noCode is set. Sets *last (1
+// also for an event past position 63, which is dropped) and returns the
+// bits taken.
+template <bool kWeighted, bool kMergedEscapes>
 inline std::uint32_t put_long_code(BlockWalk &walk, const BlockReader &reader, std::uint32_t lookahead,
                                    std::uint64_t window, std::size_t *last) {
     if (lookahead < 8) {
@@ -273,16 +282,27 @@ inline std::uint32_t put_long_code(BlockWalk &walk, const BlockReader &reader, s
         *last = 1;
         return 0;
     }
-    const VlcEntry &code = tcoef_entry(lookahead);
-    const auto flip = std::int32_t(std::int64_t(window << code.length) >> 63);
-    walk.after += std::size_t((code.value >> 4) & 0xFF) + 1;
-    *last = std::size_t(code.value >> 12);
+    std::int32_t rec;
+    std::uint32_t step;
+    if (!kMergedEscapes && (lookahead >> 5) == kEscapePrefix) {
+        rec = reader.escapeLevels[(window >> 42) & 255];
+        walk.after += std::size_t((window >> 50) & 63) + 1;
+        *last = std::size_t((window >> 56) & 1);
+        step = kLongestEvent;
+    } else {
+        const VlcEntry &code = tcoef_entry(lookahead);
+        const auto flip = std::int32_t(std::int64_t(window << code.length) >> 63);
+        rec = reconstruct_level(reader.qp, code.value & 15, flip);
+        walk.after += std::size_t((code.value >> 4) & 0xFF) + 1;
+        *last = std::size_t(code.value >> 12);
+        step = std::uint32_t(code.length) + 1;
+    }
     if (walk.after > 64) {
         *last = 1;
     } else {
-        put_level<kWeighted>(walk.block, walk.after, reconstruct_level(reader.qp, code.value & 15, flip));
+        put_level<kWeighted>(walk.block, walk.after, rec);
     }
-    return std::uint32_t(code.length) + 1;
+    return step;
 }
 
 // One event through the checked reads, near the unit's end or at a negative
@@ -312,7 +332,7 @@ bool checked_event(DecoPlayer *player, const BlockReader &reader, BlockWalk &wal
 // kFirst. Events are read from a window while its top-ups lie inside the
 // unit, else through the checked reads. A block ended by no code sets
 // `noCode`.
-template <bool kWeighted, std::size_t kFirst>
+template <bool kWeighted, std::size_t kFirst, bool kMergedEscapes>
 [[gnu::always_inline]] inline std::int32_t decode_events(DecoPlayer *player, const BlockReader &reader,
                                                          std::int16_t *const *blocks, int count, std::int32_t pos,
                                                          bool &noCode) {
@@ -333,17 +353,19 @@ template <bool kWeighted, std::size_t kFirst>
                 pos = window_position(window);
                 break;
             }
-            std::uint32_t step = kEventPairs.bits[lookahead];
+            std::uint32_t step =
+                kMergedEscapes ? kEventPairs.bitsEscapeInPair[lookahead] : kEventPairs.bits[lookahead];
             std::size_t last = 0;
             if (step != 0) [[likely]] {
-                const std::uint32_t givenBack = put_pair<kWeighted>(walk, reader, lookahead, step, window.bits, &last);
+                const std::uint32_t givenBack =
+                    put_pair<kWeighted, kMergedEscapes>(walk, reader, lookahead, step, window.bits, &last);
                 if (givenBack != 0) [[unlikely]] {
                     pos = window_position(window) + std::int32_t(givenBack);
                     if (!next_event<kFirst>(walk, 1)) return done(pos);
                     break;
                 }
             } else {
-                step = put_long_code<kWeighted>(walk, reader, lookahead, window.bits, &last);
+                step = put_long_code<kWeighted, kMergedEscapes>(walk, reader, lookahead, window.bits, &last);
             }
             lookahead = advance(window, reader, step);
             if (!next_event<kFirst>(walk, last)) return done(window_position(window));
@@ -369,7 +391,7 @@ inline std::int32_t read_dc_at(DecoPlayer *player, const BlockReader &reader, st
 
 // An inter macroblock's coded blocks are read as one run of events; an
 // intra macroblock's block by block, as an INTRADC stands between them.
-template <bool kIntra, bool kWeighted>
+template <bool kIntra, bool kWeighted, bool kMergedEscapes>
 bool decode_blocks(DecoPlayer *player, std::int32_t pattern) {
     const BlockReader reader = block_reader(player);
     std::int32_t pos = player->cursor.bitPos;
@@ -378,7 +400,9 @@ bool decode_blocks(DecoPlayer *player, std::int32_t pattern) {
         for (int k = 0; k < 6; ++k) {
             std::int16_t *block = player->cursor.coefBlocks[k];
             pos = read_dc_at(player, reader, block, pos);
-            if (pattern & (1 << (5 - k))) pos = decode_events<kWeighted, 1>(player, reader, &block, 1, pos, noCode);
+            if (pattern & (1 << (5 - k))) {
+                pos = decode_events<kWeighted, 1, kMergedEscapes>(player, reader, &block, 1, pos, noCode);
+            }
         }
     } else {
         std::int16_t *coded[6];
@@ -390,10 +414,25 @@ bool decode_blocks(DecoPlayer *player, std::int32_t pattern) {
             coded[count] = player->cursor.coefBlocks[k];
             count += (pattern >> (5 - k)) & 1;
         }
-        if (count > 0) pos = decode_events<false, 0>(player, reader, coded, count, pos, noCode);
+        if (count > 0) pos = decode_events<false, 0, kMergedEscapes>(player, reader, coded, count, pos, noCode);
     }
     player->cursor.bitPos = pos;
     return noCode;
+}
+
+template <bool kIntra, bool kWeighted>
+bool decode_blocks_at_quantiser(DecoPlayer *player, std::int32_t pattern) {
+    if ((player->quantiser & 31) < kMergedEscapesBelow) return decode_blocks<kIntra, kWeighted, true>(player, pattern);
+    return decode_blocks<kIntra, kWeighted, false>(player, pattern);
+}
+
+template <bool kWeighted, std::size_t kFirst>
+std::int32_t decode_block_at_quantiser(DecoPlayer *player, const BlockReader &reader, std::int16_t *block,
+                                       std::int32_t pos, bool &noCode) {
+    if (reader.qp < kMergedEscapesBelow) {
+        return decode_events<kWeighted, kFirst, true>(player, reader, &block, 1, pos, noCode);
+    }
+    return decode_events<kWeighted, kFirst, false>(player, reader, &block, 1, pos, noCode);
 }
 
 }  // namespace
@@ -404,20 +443,20 @@ bool decode_block_coefs(DecoPlayer *player, int k, int inter) {
     std::int32_t pos = player->cursor.bitPos;
     bool noCode = false;
     if (inter) {
-        pos = decode_events<false, 0>(player, reader, &block, 1, pos, noCode);
+        pos = decode_block_at_quantiser<false, 0>(player, reader, block, pos, noCode);
     } else if (player->weightMode == kWeightingOn) {
-        pos = decode_events<true, 1>(player, reader, &block, 1, pos, noCode);
+        pos = decode_block_at_quantiser<true, 1>(player, reader, block, pos, noCode);
     } else {
-        pos = decode_events<false, 1>(player, reader, &block, 1, pos, noCode);
+        pos = decode_block_at_quantiser<false, 1>(player, reader, block, pos, noCode);
     }
     player->cursor.bitPos = pos;
     return noCode;
 }
 
 bool decode_macroblock_coefs(DecoPlayer *player, std::int32_t pattern, bool intra) {
-    if (!intra) return decode_blocks<false, false>(player, pattern);
-    if (player->weightMode == kWeightingOn) return decode_blocks<true, true>(player, pattern);
-    return decode_blocks<true, false>(player, pattern);
+    if (!intra) return decode_blocks_at_quantiser<false, false>(player, pattern);
+    if (player->weightMode == kWeightingOn) return decode_blocks_at_quantiser<true, true>(player, pattern);
+    return decode_blocks_at_quantiser<true, false>(player, pattern);
 }
 
 }  // namespace deco

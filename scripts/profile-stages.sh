@@ -49,7 +49,7 @@ for name in "$@"; do
         else if (f ~ /decode_block_coefs|decode_macroblock_coefs|decode_blocks|read_escape|clear_blocks|tcoef/) stage = "coefficients (TCOEF, INTRADC, dequantisation, clears)"
         else if (f ~ /idct|transform_/) stage = "transform (with the fused store or add)"
         else if (f ~ /reconstruct_/) stage = "reconstruction (add, clamp, store)"
-        else if (f ~ /predict_macroblock|predict_chroma|predict_luma|same_pixels|rec[a-z0-9]*_(sse2|avx2|c)$|chroma_[a-z0-9]*_sse2$|chroma_reference|mc_reference/) stage = "motion compensation"
+        else if (f ~ /predict_macroblock|predict_chroma|predict_luma|same_pixels|rec[a-z0-9]*_(sse2|avx2|c)$|chroma_[a-z0-9]*_sse2$|(mc|chroma)_sse2<|chroma_reference|mc_reference/) stage = "motion compensation"
         else if (f ~ /macroblock|mcbpc|cbpy|mvd|vector|guard|picture_header|find_/) stage = "macroblock headers, vectors"
         else if (f ~ /mem(cpy|move)|picture_copy/) stage = "copies (ring slot, input buffer)"
         else if (f ~ /memset/) stage = "fills"

@@ -157,7 +157,32 @@ void draw_tile(Wall &wall, const Tile &tile, const Rect &cell, bool selected, Fe
     int q = std::max(1, tile.width / 352);
     int size = std::max(kMinTextSize, text_size_for_advance(8.0 * q * scale));
     auto at = [&](int x, int y) { return SDL_Point{r.x + static_cast<int>(x * scale), r.y + static_cast<int>(y * scale)}; };
+    // Paused feeding starves every tile: that is no lost signal.
+    if (now - tile.lastPictureAt >= kNoSignalAfter && !feeder_paused(wall.feeder)) draw_no_signal(wall, r);
     const OverlayView &o = tile.overlay;
+    // The label at the bottom, the status line above it; at the top instead
+    // when an overlay line lies where they would be and the top is clear.
+    // Either way the overlay is drawn over them, so it stays readable.
+    const int bandSize = band_text_size(r.h);
+    const int bandHeight = bandSize * 3 / 2;
+    const int bandsHeight = bandHeight * ((tile.label.empty() ? 0 : 1) + (wall.showStatus ? 1 : 0));
+    auto overlay_clear_of = [&](int from, int to) {
+        const bool shown[] = {o.dateShown, o.titleShown, !o.text.empty()};
+        const int rows[] = {at(o.dateX, o.dateY).y, at(o.titleX, o.titleY).y, at(o.textX, o.textY).y};
+        for (int i = 0; i < 3; ++i) {
+            if (tile.hasPicture && shown[i] && rows[i] + size > from && rows[i] < to) return false;
+        }
+        return true;
+    };
+    const bool bandsAtTop = !overlay_clear_of(r.y + r.h - bandsHeight, r.y + r.h) &&
+                            overlay_clear_of(r.y, r.y + bandsHeight);
+    int bandBottom = bandsAtTop ? r.y + bandHeight : r.y + r.h;
+    auto next_band = [&](const std::string &text) {
+        const int top = draw_band(wall, r, bandBottom, text, bandSize);
+        bandBottom = bandsAtTop ? bandBottom + bandHeight : top;
+    };
+    if (!tile.label.empty()) next_band(tile.label);
+    if (wall.showStatus) next_band(status_text(tile));
     if (tile.hasPicture) {
         if (o.dateShown) {
             SDL_Point p = at(o.dateX, o.dateY);
@@ -172,13 +197,6 @@ void draw_tile(Wall &wall, const Tile &tile, const Rect &cell, bool selected, Fe
             text_draw(wall.text, wall.renderer, o.text, p.x, p.y, size);
         }
     }
-    // Paused feeding starves every tile: that is no lost signal.
-    if (now - tile.lastPictureAt >= kNoSignalAfter && !feeder_paused(wall.feeder)) draw_no_signal(wall, r);
-    // The label at the bottom, the status line above it.
-    const int bandSize = band_text_size(r.h);
-    int top = r.y + r.h;
-    if (!tile.label.empty()) top = draw_band(wall, r, top, tile.label, bandSize);
-    if (wall.showStatus) draw_band(wall, r, top, status_text(tile), bandSize);
     SDL_RenderSetClipRect(wall.renderer, nullptr);
     if (selected && wall.tiles.size() > 1) {
         SDL_SetRenderDrawColor(wall.renderer, 255, 200, 0, 255);

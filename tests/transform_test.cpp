@@ -243,8 +243,8 @@ TEST_F(ReconstructionTest, BlocksLandAtTheirPlaces) {
         }
 }
 
-// The fused transform and output, C and SIMD, against the plain steps, on random
-// blocks from flat to dense and full range over random pixels, at an odd
+// The fused transform and output, C and SIMD, against the plain steps, on
+// blocks from one coefficient to dense and full range over random pixels, at an odd
 // address and stride, each leaving its block all zero; also the table's
 // choice for the run's CPU mask.
 TEST_F(ReconstructionTest, FusedOutputMatchesTheReference) {
@@ -262,14 +262,30 @@ TEST_F(ReconstructionTest, FusedOutputMatchesTheReference) {
     std::mt19937 random(7);
     constexpr int kStride = 37;
     std::uint8_t pixels[8 * kStride + 1], expected[8 * kStride + 1];
+    // Blocks of one coefficient (a quarter at the first, a quarter anywhere),
+    // then random ones; and one coefficient at every position at the ends
+    // of its range and of the decoder's, and an empty block.
+    std::vector<Block> blocks;
     for (int trial = 0; trial < 20000; ++trial) {
         Block in;
-        const int count = trial % 4 == 0 ? 1 : 1 + int(random() % (trial % 2 ? 64 : 6));
+        const int count = trial % 4 == 0 || trial % 4 == 2 ? 1 : 1 + int(random() % (trial % 2 ? 64 : 6));
         const int limit = trial % 3 == 0 ? 32768 : (trial % 3 == 1 ? 2048 : 300);
         for (int i = 0; i < count; ++i) {
             const int index = trial % 4 == 0 ? 0 : int(random() % 64);
             in.v[index] = std::int16_t(int(random() % (2 * limit)) - limit);
         }
+        blocks.push_back(in);
+    }
+    for (int index = 0; index < 64; ++index) {
+        for (const int level : {-32768, -32767, -7967, -2048, -1, 1, 2, 2047, 7967, 32767}) {
+            Block in;
+            in.v[index] = std::int16_t(level);
+            blocks.push_back(in);
+        }
+    }
+    blocks.push_back(Block{});
+    for (std::size_t trial = 0; trial < blocks.size(); ++trial) {
+        const Block &in = blocks[trial];
         for (std::uint8_t &p : pixels) p = std::uint8_t(random());
         for (const int inter : {0, 1}) {
             Block reference = in;
@@ -315,8 +331,8 @@ TEST_F(ReconstructionTest, PairOutputMatchesTheReferenceOnEachBlock) {
     constexpr int kOffsetB = 8 * kStride + 3;  // B's pixels after A's, as a chroma pair's other plane
     std::uint8_t pixels[2 * 8 * kStride + 8], expected[sizeof pixels];
     const auto random_block = [&](Block &b, int trial) {
-        const int kind = int(random() % 3);  // DC alone, a few, many
-        const int count = kind == 0 ? 1 : (kind == 1 ? 1 + int(random() % 6) : 1 + int(random() % 64));
+        const int kind = int(random() % 4);  // DC alone, one anywhere, a few, many
+        const int count = kind <= 1 ? 1 : (kind == 2 ? 1 + int(random() % 6) : 1 + int(random() % 64));
         const int limit = trial % 3 == 0 ? 32768 : (trial % 3 == 1 ? 2048 : 300);
         for (int i = 0; i < count; ++i) {
             b.v[kind == 0 ? 0 : int(random() % 64)] = std::int16_t(int(random() % (2 * limit)) - limit);

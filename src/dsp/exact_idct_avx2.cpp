@@ -34,8 +34,10 @@ inline void lines(__m128i v[8]) {
     }
 }
 
-inline void transform_rows(const std::int16_t *block, __m128i v[8]) {
-    if (load_rows(block, v)) return;
+// The transformed rows of the block in v, and the block cleared.
+inline void transform_rows(std::int16_t *block, __m128i v[8]) {
+    if (load_rows_sparse(block, v)) return;
+    clear_rows(block);
     lines<0, 11, 1024>(v);
     transpose(v);
     lines<32, 20, 0>(v);
@@ -53,14 +55,12 @@ void exact_idct_avx2(std::int16_t *block) {
 void transform_store_avx2(std::int16_t *block, std::uint8_t *dst, std::int32_t stride) {
     __m128i v[8];
     transform_rows(block, v);
-    clear_rows(block);
     store_rows_clamped(v, dst, stride);
 }
 
 void transform_add_avx2(std::int16_t *block, std::uint8_t *dst, std::int32_t stride) {
     __m128i v[8];
     transform_rows(block, v);
-    clear_rows(block);
     add_rows_clamped(v, dst, stride);
 }
 

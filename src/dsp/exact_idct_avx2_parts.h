@@ -12,7 +12,8 @@ namespace deco {
 
 namespace {
 
-// The operations of the transform's line kernel on 256-bit registers.
+// The operations of the transform's line kernel on 256-bit registers, and
+// the 16-bit ones of the one-coefficient transform.
 struct Avx2Ops {
     using V = __m256i;
     struct Sums {
@@ -25,6 +26,21 @@ struct Avx2Ops {
     static __m256i add(__m256i a, __m256i b) { return _mm256_add_epi32(a, b); }
     static __m256i sub(__m256i a, __m256i b) { return _mm256_sub_epi32(a, b); }
     static __m256i madd(__m256i a, __m256i b) { return _mm256_madd_epi16(a, b); }
+
+    static __m256i splat16(std::int16_t x) { return _mm256_set1_epi16(x); }
+    static __m256i add16(__m256i a, __m256i b) { return _mm256_add_epi16(a, b); }
+    static __m256i mulhi16(__m256i a, __m256i b) { return _mm256_mulhi_epi16(a, b); }
+    static __m256i mullo16(__m256i a, __m256i b) { return _mm256_mullo_epi16(a, b); }
+    template <int N>
+    static __m256i srli16(__m256i a) { return _mm256_srli_epi16(a, N); }
+    template <int N>
+    static __m256i slli16(__m256i a) { return _mm256_slli_epi16(a, N); }
+    template <int N>
+    static __m256i srai16(__m256i a) { return _mm256_srai_epi16(a, N); }
+    static __m256i unpacklo16(__m256i a, __m256i b) { return _mm256_unpacklo_epi16(a, b); }
+    static __m256i unpackhi16(__m256i a, __m256i b) { return _mm256_unpackhi_epi16(a, b); }
+    template <int Order>
+    static __m256i shuffle32(__m256i a) { return _mm256_shuffle_epi32(a, Order); }
 };
 
 using Sums = Avx2Ops::Sums;

@@ -5,6 +5,7 @@
 // (5, 7), whose 16x16-bit products and 32-bit sums wrap as the plain
 // version's do; Ops names the vector type and its five operations.
 #pragma once
+#include <array>
 #include <cstdint>
 
 namespace deco {
@@ -19,7 +20,7 @@ inline constexpr std::int32_t kIdctC1 = 22725, kIdctC2 = 21407, kIdctC3 = 19266,
 // and madd are the 32-bit sum and difference and the sum of the two 16-bit
 // products of each lane.
 template <class Ops, int Rounding, class V = typename Ops::V>
-inline typename Ops::Sums idct_line_sums(V x04, V x26, V x13, V x57) {
+constexpr typename Ops::Sums idct_line_sums(V x04, V x26, V x13, V x57) {
     const V r = Ops::splat(Rounding << 14);
     const V e0 = Ops::add(Ops::madd(x04, Ops::pair(kIdctC4, kIdctC4)), r);
     const V e1 = Ops::add(Ops::madd(x04, Ops::pair(kIdctC4, -kIdctC4)), r);
@@ -34,5 +35,40 @@ inline typename Ops::Sums idct_line_sums(V x04, V x26, V x13, V x57) {
     return {{Ops::add(a0, b0), Ops::add(a1, b1), Ops::add(a2, b2), Ops::add(a3, b3), Ops::sub(a3, b3),
              Ops::sub(a2, b2), Ops::sub(a1, b1), Ops::sub(a0, b0)}};
 }
+
+// The line kernel on plain numbers, so that tables can be derived from it
+// at compile time: V holds a 16-bit pair's two elements, or a sum in `first`.
+struct PlainLineOps {
+    struct V {
+        std::int64_t first, second;
+    };
+    struct Sums {
+        V s[8];
+    };
+    static constexpr V pair(int a, int b) { return {a, b}; }
+    static constexpr V splat(std::int32_t x) { return {x, 0}; }
+    static constexpr V add(V a, V b) { return {a.first + b.first, 0}; }
+    static constexpr V sub(V a, V b) { return {a.first - b.first, 0}; }
+    static constexpr V madd(V a, V b) { return {a.first * b.first + a.second * b.second, 0}; }
+};
+
+// kIdctImpulse[u][i]: sum i of a line whose element u is 1 and the others
+// 0, without rounding. The sums are linear in the elements, so a line
+// whose one nonzero element is x at u has the sums kIdctImpulse[u][i] x
+// (plus the rounding), and every one of them fits 16 bits.
+inline constexpr std::array<std::array<std::int16_t, 8>, 8> kIdctImpulse = [] {
+    std::array<std::array<std::int16_t, 8>, 8> table{};
+    for (int u = 0; u < 8; ++u) {
+        std::int64_t x[8] = {};
+        x[u] = 1;
+        const PlainLineOps::Sums sums = idct_line_sums<PlainLineOps, 0>({x[0], x[4]}, {x[2], x[6]}, {x[1], x[3]},
+                                                                        {x[5], x[7]});
+        for (int i = 0; i < 8; ++i) table[u][i] = std::int16_t(sums.s[i].first);
+    }
+    return table;
+}();
+
+static_assert(kIdctImpulse[0][5] == kIdctC4 && kIdctImpulse[4][1] == -kIdctC4 && kIdctImpulse[1][0] == kIdctC1 &&
+              kIdctImpulse[3][1] == -kIdctC7 && kIdctImpulse[6][1] == -kIdctC2 && kIdctImpulse[7][7] == -kIdctC7);
 
 }  // namespace deco

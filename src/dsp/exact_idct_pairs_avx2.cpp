@@ -7,6 +7,7 @@
 
 #include "dsp/block_output.h"
 #include "dsp/exact_idct_avx2_parts.h"
+#include "dsp/exact_idct_x86_parts.h"
 
 namespace deco {
 
@@ -68,26 +69,33 @@ inline __m128i row_of(const std::int16_t *block, int i) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 8 * i));
 }
 
+inline __m256i halves(__m128i a, __m128i b) { return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1); }
+
 // The transformed rows of both blocks in v, and both blocks cleared. When
-// only the first coefficient of each is set, each row is that block's flat
-// value, which the full arithmetic would also give.
+// each has at most one coefficient, both take the one-coefficient
+// transform at once, one in each half.
 inline void transform_pair(std::int16_t *a, std::int16_t *b, __m256i v[8]) {
-    __m256i ac = _mm256_setzero_si256();
-    for (int i = 0; i < 8; ++i) {
-        v[i] = _mm256_inserti128_si256(_mm256_castsi128_si256(row_of(a, i)), row_of(b, i), 1);
-        ac = _mm256_or_si256(ac, i == 0 ? _mm256_slli_si256(_mm256_srli_si256(v[0], 2), 2) : v[i]);
+    for (int i = 0; i < 8; ++i) v[i] = halves(row_of(a, i), row_of(b, i));
+    std::uint64_t zerosA = 0, zerosB = 0;
+    for (int i = 0; i < 8; i += 2) {
+        const auto zeros = std::uint32_t(_mm256_movemask_epi8(
+            _mm256_cmpeq_epi8(_mm256_packs_epi16(v[i], v[i + 1]), _mm256_setzero_si256())));
+        zerosA |= std::uint64_t(zeros & 0xFFFF) << (8 * i);
+        zerosB |= std::uint64_t(zeros >> 16) << (8 * i);
     }
-    const bool flat = _mm256_testz_si256(ac, ac) != 0;
-    const std::int16_t flatA = std::int16_t((std::int16_t(a[0] * 8) + 32) >> 6);
-    const std::int16_t flatB = std::int16_t((std::int16_t(b[0] * 8) + 32) >> 6);
+    std::size_t pA, pB;
+    const bool oneA = one_coefficient(~zerosA, &pA);
+    if (one_coefficient(~zerosB, &pB) && oneA) {
+        const __m256i level = halves(_mm_set1_epi16(a[pA]), _mm_set1_epi16(b[pB]));
+        a[pA] = 0;
+        b[pB] = 0;
+        impulse_rows<Avx2Ops>(halves(impulse_of(pA >> 3), impulse_of(pB >> 3)),
+                              halves(impulse_of(pA & 7), impulse_of(pB & 7)), level, v);
+        return;
+    }
     for (int i = 0; i < 8; ++i) {
         _mm_storeu_si128(reinterpret_cast<__m128i *>(a + 8 * i), _mm_setzero_si128());
         _mm_storeu_si128(reinterpret_cast<__m128i *>(b + 8 * i), _mm_setzero_si128());
-    }
-    if (flat) {
-        const __m256i rows = _mm256_inserti128_si256(_mm256_set1_epi16(flatA), _mm_set1_epi16(flatB), 1);
-        for (int i = 0; i < 8; ++i) v[i] = rows;
-        return;
     }
     first_pass(v);
     transpose(v);

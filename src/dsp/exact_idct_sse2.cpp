@@ -41,9 +41,10 @@ inline void lines(__m128i v[8]) {
     }
 }
 
-// The transformed rows of the block, in v.
-inline void transform_rows(const std::int16_t *block, __m128i v[8]) {
-    if (load_rows(block, v)) return;
+// The transformed rows of the block in v, and the block cleared.
+inline void transform_rows(std::int16_t *block, __m128i v[8]) {
+    if (load_rows_sparse(block, v)) return;
+    clear_rows(block);
     // Pass 1, vertical: row i holds element i of every column.
     lines<0, 11, 1024>(v);
     transpose(v);
@@ -63,14 +64,12 @@ void exact_idct_sse2(std::int16_t *block) {
 void transform_store_sse2(std::int16_t *block, std::uint8_t *dst, std::int32_t stride) {
     __m128i v[8];
     transform_rows(block, v);
-    clear_rows(block);
     store_rows_clamped(v, dst, stride);
 }
 
 void transform_add_sse2(std::int16_t *block, std::uint8_t *dst, std::int32_t stride) {
     __m128i v[8];
     transform_rows(block, v);
-    clear_rows(block);
     add_rows_clamped(v, dst, stride);
 }
 

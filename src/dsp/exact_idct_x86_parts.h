@@ -1,18 +1,22 @@
 // The parts of the x86 versions of the exact transform that do not depend
 // on the vector width: the line kernel's operations on 128-bit registers,
-// loading with the flat-block shortcut, the transpose and the clamped
+// loading with the shortcut for blocks of one coefficient, the transpose and the clamped
 // output of eight rows of 16-bit values. Internal linkage, so that each
 // file keeps the copy built with its own instruction set.
 #pragma once
 #include <emmintrin.h>
 
+#include <cstddef>
 #include <cstdint>
+
+#include "dsp/exact_idct_lines.h"
 
 namespace deco {
 
 namespace {
 
-// The operations of the transform's line kernel on 128-bit registers.
+// The operations of the transform's line kernel on 128-bit registers, and
+// the 16-bit ones of the one-coefficient transform.
 struct Sse2Ops {
     using V = __m128i;
     struct Sums {
@@ -25,18 +29,84 @@ struct Sse2Ops {
     static __m128i add(__m128i a, __m128i b) { return _mm_add_epi32(a, b); }
     static __m128i sub(__m128i a, __m128i b) { return _mm_sub_epi32(a, b); }
     static __m128i madd(__m128i a, __m128i b) { return _mm_madd_epi16(a, b); }
+
+    static __m128i splat16(std::int16_t x) { return _mm_set1_epi16(x); }
+    static __m128i add16(__m128i a, __m128i b) { return _mm_add_epi16(a, b); }
+    static __m128i mulhi16(__m128i a, __m128i b) { return _mm_mulhi_epi16(a, b); }
+    static __m128i mullo16(__m128i a, __m128i b) { return _mm_mullo_epi16(a, b); }
+    template <int N>
+    static __m128i srli16(__m128i a) { return _mm_srli_epi16(a, N); }
+    template <int N>
+    static __m128i slli16(__m128i a) { return _mm_slli_epi16(a, N); }
+    template <int N>
+    static __m128i srai16(__m128i a) { return _mm_srai_epi16(a, N); }
+    static __m128i unpacklo16(__m128i a, __m128i b) { return _mm_unpacklo_epi16(a, b); }
+    static __m128i unpackhi16(__m128i a, __m128i b) { return _mm_unpackhi_epi16(a, b); }
+    template <int Order>
+    static __m128i shuffle32(__m128i a) { return _mm_shuffle_epi32(a, Order); }
 };
 
-// Loads the block's rows into v; true when only its first coefficient is
-// set, and v then already holds the flat result.
-inline bool load_rows(const std::int16_t *block, __m128i v[8]) {
+// The transformed rows of a block whose one coefficient is `level` at
+// raster index 8u + v (or that is all zero), from column = kIdctImpulse[u]
+// and line = kIdctImpulse[v], for each 128-bit half of Ops' registers. The
+// vertical pass leaves column v alone set, element i of it
+// low16((kIdctImpulse[u][i] level + 1024) >> 11): 32 times the product's
+// high half plus its low half's share, (low + 1024) >> 11, taken as
+// ((low >> 1) + 512) >> 10 so that the sum stays in 16 bits. The
+// horizontal pass gives row i the values (2^19 + kIdctImpulse[v][j] t_i) >>
+// 20, which are (high half of the product + 8) >> 4, as the low half cannot
+// carry into them. About a third of the full transform's instructions; in
+// inter pictures at high quantisers most coded blocks have one coefficient.
+template <class Ops, class V = typename Ops::V>
+inline void impulse_rows(V column, V line, V level, V v[8]) {
+    const V high = Ops::mulhi16(column, level), low = Ops::mullo16(column, level);
+    const V lowShare =
+        Ops::template srli16<10>(Ops::add16(Ops::template srli16<1>(low), Ops::splat16(512)));
+    const V t = Ops::add16(Ops::template slli16<5>(high), lowShare);
+    const V pairs[2] = {Ops::unpacklo16(t, t), Ops::unpackhi16(t, t)};
+    const V eight = Ops::splat16(8);
+    const auto row = [&](V ti) { return Ops::template srai16<4>(Ops::add16(Ops::mulhi16(line, ti), eight)); };
+    for (int h = 0; h < 2; ++h) {
+        v[4 * h] = row(Ops::template shuffle32<0x00>(pairs[h]));
+        v[4 * h + 1] = row(Ops::template shuffle32<0x55>(pairs[h]));
+        v[4 * h + 2] = row(Ops::template shuffle32<0xAA>(pairs[h]));
+        v[4 * h + 3] = row(Ops::template shuffle32<0xFF>(pairs[h]));
+    }
+}
+
+inline __m128i impulse_of(std::size_t index) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(kIdctImpulse[index].data()));
+}
+
+// The coefficients of rows i and i + 1 that are zero, a bit each: a word's
+// signed pack to a byte is zero only when the word is.
+inline std::uint32_t zero_coefficients(__m128i row, __m128i next) {
+    return std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_packs_epi16(row, next), _mm_setzero_si128())));
+}
+
+// Where a block's one coefficient is, from the mask of its set ones; false
+// for more than one. An empty block has its "one" at 0.
+inline bool one_coefficient(std::uint64_t set, std::size_t *index) {
+    *index = set == 0 ? 0 : std::size_t(__builtin_ctzll(set));
+    return (set & (set - 1)) == 0;
+}
+
+// Loads the block's rows into v. True when at most one coefficient is set:
+// v then already holds the transformed rows and the block is cleared.
+inline bool load_rows_sparse(std::int16_t *block, __m128i v[8]) {
     for (int i = 0; i < 8; ++i) v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 8 * i));
-    const __m128i ac = _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_slli_si128(_mm_srli_si128(v[0], 2), 2), v[1]),
-                                                 _mm_or_si128(v[2], v[3])),
-                                    _mm_or_si128(_mm_or_si128(v[4], v[5]), _mm_or_si128(v[6], v[7])));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(ac, _mm_setzero_si128())) != 0xFFFF) return false;
-    const std::int16_t flat = std::int16_t((std::int16_t(block[0] * 8) + 32) >> 6);
-    for (int i = 0; i < 8; ++i) v[i] = _mm_set1_epi16(flat);
+    std::uint64_t zeros = 0;
+    for (int i = 0; i < 8; i += 2) zeros |= std::uint64_t(zero_coefficients(v[i], v[i + 1])) << (8 * i);
+    std::size_t p;
+    if (!one_coefficient(~zeros, &p)) return false;
+    const std::int16_t level = block[p];
+    block[p] = 0;
+    if (p == 0) {
+        const __m128i flat = _mm_set1_epi16(std::int16_t((std::int16_t(level * 8) + 32) >> 6));
+        for (int i = 0; i < 8; ++i) v[i] = flat;
+    } else {
+        impulse_rows<Sse2Ops>(impulse_of(p >> 3), impulse_of(p & 7), _mm_set1_epi16(level), v);
+    }
     return true;
 }
 

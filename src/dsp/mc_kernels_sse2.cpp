@@ -93,7 +93,7 @@ struct ChromaRows {
 // and four-tap kernels keep each source row's loads (and pairs) for the
 // next output row.
 template <int Dx, int Dy, class Rows>
-inline void predict_rows(const Rows &rows, std::int32_t n) {
+[[gnu::always_inline]] inline void predict_rows(const Rows &rows, std::int32_t n) {
     if constexpr (Dx && Dy) {
         if (n < 1) return;
         const __m128i ones = _mm_set1_epi8(1);
@@ -118,10 +118,18 @@ inline void predict_rows(const Rows &rows, std::int32_t n) {
     }
 }
 
+// The decoder's areas are as high as they are wide: with that count known
+// at compile time the rows' loop unrolls, which halves a copy's
+// instructions; other counts come from the exported kernels.
 template <int Width, int Dx, int Dy>
 void mc_sse2(const std::uint8_t *src, std::uint8_t *dst, std::int32_t dstStride, std::int32_t srcStride,
              std::int32_t n) {
-    predict_rows<Dx, Dy>(PlaneRows<Width>{src, dst, dstStride, srcStride}, n);
+    const PlaneRows<Width> rows{src, dst, dstStride, srcStride};
+    if (n == Width) {
+        predict_rows<Dx, Dy>(rows, Width);
+    } else {
+        predict_rows<Dx, Dy>(rows, n);
+    }
 }
 
 // The copy takes each plane alone, as joining the halves would only add

@@ -184,7 +184,7 @@ void reconstruct_macroblock(DecoPlayer *player, const PictureOutput &out, std::i
         predict_macroblock_4v(player, out.kernels, out.limits, x, y);
     }
     // Any other type (a pattern that is no code) adds its blocks unpredicted.
-    reconstruct_blocks(player, out.kernels, luma, chroma, pattern, false);
+    if (pattern != 0) reconstruct_blocks(player, out.kernels, luma, chroma, pattern, false);
 }
 
 }  // namespace
@@ -216,7 +216,9 @@ bool decode_macroblocks(DecoPlayer *player, const KernelTable &kernels, SamePixe
         const std::int32_t pattern = read_macroblock_header(player, row, column, &coded, &noCode);
         patterns |= pattern;
         if (pending) reconstruct_macroblock(player, out, pendingX, pendingY, pendingPattern, pendingMark);
-        if (coded) noCode |= decode_macroblock_coefs(player, pattern, is_intra(player->mbTypes[row + 1][column + 1]));
+        // An inter macroblock without coded blocks has no coefficients to read.
+        const bool intra = is_intra(player->mbTypes[row + 1][column + 1]);
+        if (coded && (intra || pattern != 0)) noCode |= decode_macroblock_coefs(player, pattern, intra);
         // The last column sits at W - 16, also when W is no multiple of 16.
         pendingX = column == mbw - 1 ? width - 16 : 16 * column;
         pendingY = 16 * row;

@@ -34,9 +34,8 @@ inline void lines(__m128i v[8]) {
     }
 }
 
-// The transformed rows of the block in v, and the block cleared.
-inline void transform_rows(std::int16_t *block, __m128i v[8]) {
-    if (load_rows_sparse(block, v)) return;
+// The full transform of the block loaded in v, which is cleared.
+inline void transform_loaded(std::int16_t *block, __m128i v[8]) {
     clear_rows(block);
     lines<0, 11, 1024>(v);
     transpose(v);
@@ -44,23 +43,87 @@ inline void transform_rows(std::int16_t *block, __m128i v[8]) {
     transpose(v);
 }
 
+inline __m256i halves(__m128i low, __m128i high) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+// Rows 2k and 2k + 1 of a block of at most one coefficient, `level` at
+// raster index p, in the low and high half of rows[k], and the block
+// cleared: impulse_column's values in the low half and the same moved on
+// by one row in the high half, so that one shuffle picks two rows.
+inline void one_coefficient_row_pairs(std::int16_t *block, std::size_t p, __m256i rows[4]) {
+    const std::int16_t level = block[p];
+    block[p] = 0;
+    if (p == 0) {
+        for (int k = 0; k < 4; ++k) rows[k] = _mm256_set1_epi16(flat_value(level));
+        return;
+    }
+    const __m128i t = impulse_column<Sse2Ops>(impulse_of(p >> 3), _mm_set1_epi16(level));
+    const __m256i both = halves(t, _mm_srli_si128(t, 2));
+    const __m256i line = _mm256_broadcastsi128_si256(impulse_of(p & 7));
+    const __m256i low = _mm256_unpacklo_epi16(both, both), high = _mm256_unpackhi_epi16(both, both);
+    rows[0] = impulse_row<Avx2Ops>(line, _mm256_shuffle_epi32(low, 0x00));
+    rows[1] = impulse_row<Avx2Ops>(line, _mm256_shuffle_epi32(low, 0xAA));
+    rows[2] = impulse_row<Avx2Ops>(line, _mm256_shuffle_epi32(high, 0x00));
+    rows[3] = impulse_row<Avx2Ops>(line, _mm256_shuffle_epi32(high, 0xAA));
+}
+
+// Rows r and r + 1 of the target as 16-bit values, in the low and high half.
+inline __m256i pixel_row_pair(const std::uint8_t *row, std::int32_t stride) {
+    return _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(row)),
+                                                   _mm_loadl_epi64(reinterpret_cast<const __m128i *>(row + stride))));
+}
+
+// Four rows from two row pairs, clamped to 0..253: the pack gives rows 0
+// and 2 in the low half, 1 and 3 in the high half.
+inline void store_row_pairs(__m256i upper, __m256i lower, std::uint8_t *dst, std::int32_t stride) {
+    const __m256i bytes = _mm256_min_epu8(_mm256_packus_epi16(upper, lower), _mm256_set1_epi8(char(253)));
+    const __m128i even = _mm256_castsi256_si128(bytes), odd = _mm256_extracti128_si256(bytes, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(dst), even);
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + stride), odd);
+    _mm_storeh_pd(reinterpret_cast<double *>(dst + 2 * stride), _mm_castsi128_pd(even));
+    _mm_storeh_pd(reinterpret_cast<double *>(dst + 3 * stride), _mm_castsi128_pd(odd));
+}
+
 }  // namespace
 
 void exact_idct_avx2(std::int16_t *block) {
     __m128i v[8];
-    transform_rows(block, v);
+    if (!load_rows_sparse(block, v)) transform_loaded(block, v);
     put_rows(v, block);
 }
 
+// A block of one coefficient keeps its rows in registers from the shortcut
+// to the output, two rows to a register.
 void transform_store_avx2(std::int16_t *block, std::uint8_t *dst, std::int32_t stride) {
     __m128i v[8];
-    transform_rows(block, v);
+    load_rows(block, v);
+    std::size_t p;
+    if (one_coefficient_of(v, &p)) {
+        __m256i rows[4];
+        one_coefficient_row_pairs(block, p, rows);
+        store_row_pairs(rows[0], rows[1], dst, stride);
+        store_row_pairs(rows[2], rows[3], dst + 4 * stride, stride);
+        return;
+    }
+    transform_loaded(block, v);
     store_rows_clamped(v, dst, stride);
 }
 
 void transform_add_avx2(std::int16_t *block, std::uint8_t *dst, std::int32_t stride) {
     __m128i v[8];
-    transform_rows(block, v);
+    load_rows(block, v);
+    std::size_t p;
+    if (one_coefficient_of(v, &p)) {
+        __m256i rows[4];
+        one_coefficient_row_pairs(block, p, rows);
+        // The 16-bit sums wrap, as the plain version's do.
+        for (int k = 0; k < 4; ++k) rows[k] = _mm256_add_epi16(rows[k], pixel_row_pair(dst + 2 * k * stride, stride));
+        store_row_pairs(rows[0], rows[1], dst, stride);
+        store_row_pairs(rows[2], rows[3], dst + 4 * stride, stride);
+        return;
+    }
+    transform_loaded(block, v);
     add_rows_clamped(v, dst, stride);
 }
 

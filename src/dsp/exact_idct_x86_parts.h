@@ -57,20 +57,30 @@ struct Sse2Ops {
 // 20, which are (high half of the product + 8) >> 4, as the low half cannot
 // carry into them. About a third of the full transform's instructions; in
 // inter pictures at high quantisers most coded blocks have one coefficient.
+// impulse_column gives t, impulse_row a row from t_i in every lane.
 template <class Ops, class V = typename Ops::V>
-inline void impulse_rows(V column, V line, V level, V v[8]) {
+inline V impulse_column(V column, V level) {
     const V high = Ops::mulhi16(column, level), low = Ops::mullo16(column, level);
     const V lowShare =
         Ops::template srli16<10>(Ops::add16(Ops::template srli16<1>(low), Ops::splat16(512)));
-    const V t = Ops::add16(Ops::template slli16<5>(high), lowShare);
+    return Ops::add16(Ops::template slli16<5>(high), lowShare);
+}
+
+// Row i of the result from t_i in every lane of ti.
+template <class Ops, class V = typename Ops::V>
+inline V impulse_row(V line, V ti) {
+    return Ops::template srai16<4>(Ops::add16(Ops::mulhi16(line, ti), Ops::splat16(8)));
+}
+
+template <class Ops, class V = typename Ops::V>
+inline void impulse_rows(V column, V line, V level, V v[8]) {
+    const V t = impulse_column<Ops>(column, level);
     const V pairs[2] = {Ops::unpacklo16(t, t), Ops::unpackhi16(t, t)};
-    const V eight = Ops::splat16(8);
-    const auto row = [&](V ti) { return Ops::template srai16<4>(Ops::add16(Ops::mulhi16(line, ti), eight)); };
     for (int h = 0; h < 2; ++h) {
-        v[4 * h] = row(Ops::template shuffle32<0x00>(pairs[h]));
-        v[4 * h + 1] = row(Ops::template shuffle32<0x55>(pairs[h]));
-        v[4 * h + 2] = row(Ops::template shuffle32<0xAA>(pairs[h]));
-        v[4 * h + 3] = row(Ops::template shuffle32<0xFF>(pairs[h]));
+        v[4 * h] = impulse_row<Ops>(line, Ops::template shuffle32<0x00>(pairs[h]));
+        v[4 * h + 1] = impulse_row<Ops>(line, Ops::template shuffle32<0x55>(pairs[h]));
+        v[4 * h + 2] = impulse_row<Ops>(line, Ops::template shuffle32<0xAA>(pairs[h]));
+        v[4 * h + 3] = impulse_row<Ops>(line, Ops::template shuffle32<0xFF>(pairs[h]));
     }
 }
 
@@ -91,19 +101,31 @@ inline bool one_coefficient(std::uint64_t set, std::size_t *index) {
     return (set & (set - 1)) == 0;
 }
 
+inline void load_rows(const std::int16_t *block, __m128i v[8]) {
+    for (int i = 0; i < 8; ++i) v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 8 * i));
+}
+
+// Where the one coefficient of the block loaded in v is; false when it has
+// more than one.
+inline bool one_coefficient_of(const __m128i v[8], std::size_t *index) {
+    std::uint64_t zeros = 0;
+    for (int i = 0; i < 8; i += 2) zeros |= std::uint64_t(zero_coefficients(v[i], v[i + 1])) << (8 * i);
+    return one_coefficient(~zeros, index);
+}
+
+// Every value of a block whose only coefficient is the first.
+inline std::int16_t flat_value(std::int16_t level) { return std::int16_t((std::int16_t(level * 8) + 32) >> 6); }
+
 // Loads the block's rows into v. True when at most one coefficient is set:
 // v then already holds the transformed rows and the block is cleared.
 inline bool load_rows_sparse(std::int16_t *block, __m128i v[8]) {
-    for (int i = 0; i < 8; ++i) v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 8 * i));
-    std::uint64_t zeros = 0;
-    for (int i = 0; i < 8; i += 2) zeros |= std::uint64_t(zero_coefficients(v[i], v[i + 1])) << (8 * i);
+    load_rows(block, v);
     std::size_t p;
-    if (!one_coefficient(~zeros, &p)) return false;
+    if (!one_coefficient_of(v, &p)) return false;
     const std::int16_t level = block[p];
     block[p] = 0;
     if (p == 0) {
-        const __m128i flat = _mm_set1_epi16(std::int16_t((std::int16_t(level * 8) + 32) >> 6));
-        for (int i = 0; i < 8; ++i) v[i] = flat;
+        for (int i = 0; i < 8; ++i) v[i] = _mm_set1_epi16(flat_value(level));
     } else {
         impulse_rows<Sse2Ops>(impulse_of(p >> 3), impulse_of(p & 7), _mm_set1_epi16(level), v);
     }

@@ -6,26 +6,29 @@ void reconstruct_blocks(DecoPlayer *player, const KernelTable &kernels, std::ptr
                         std::int32_t pattern, bool intra) {
     const std::int32_t w = player->width, c = w >> 1;
     std::uint8_t *const y = player->targetStore.y + luma;
-    std::uint8_t *const targets[6] = {y, y + 8, y + 8 * w, y + 8 * w + 8, player->targetStore.u + chroma,
-                                      player->targetStore.v + chroma};
+    std::uint8_t *const u = player->targetStore.u + chroma, *const v = player->targetStore.v + chroma;
     std::int16_t(*const blocks)[64] = player->cursor.coefBlocks;
     if (intra) {
-        kernels.transformStorePair(blocks[0], blocks[1], targets[0], targets[1], w);
-        kernels.transformStorePair(blocks[2], blocks[3], targets[2], targets[3], w);
-        kernels.transformStorePair(blocks[4], blocks[5], targets[4], targets[5], c);
+        kernels.transformStorePair(blocks[0], blocks[1], y, y + 8, w);
+        kernels.transformStorePair(blocks[2], blocks[3], y + 8 * w, y + 8 * w + 8, w);
+        kernels.transformStorePair(blocks[4], blocks[5], u, v, c);
         return;
     }
-    // Blocks k and k + 1 are bits 5 - k and 4 - k of the pattern.
-    for (int k = 0; k < 6; k += 2) {
-        const std::int32_t stride = k < 4 ? w : c;
+    // Blocks k and k + 1, bits 5 - k and 4 - k of the pattern, to a and b;
+    // the targets are computed where they are used.
+    const auto add = [&](int k, std::uint8_t *a, std::uint8_t *b, std::int32_t stride) {
         const std::int32_t both = (pattern >> (4 - k)) & 3;
         if (both == 3) {
-            kernels.transformAddPair(blocks[k], blocks[k + 1], targets[k], targets[k + 1], stride);
-        } else if (both != 0) {
-            const int one = both == 2 ? k : k + 1;
-            kernels.transformAdd(blocks[one], targets[one], stride);
+            kernels.transformAddPair(blocks[k], blocks[k + 1], a, b, stride);
+        } else if (both == 2) {
+            kernels.transformAdd(blocks[k], a, stride);
+        } else if (both == 1) {
+            kernels.transformAdd(blocks[k + 1], b, stride);
         }
-    }
+    };
+    add(0, y, y + 8, w);
+    add(2, y + 8 * w, y + 8 * w + 8, w);
+    add(4, u, v, c);
 }
 
 }  // namespace deco

@@ -416,7 +416,8 @@ Picture chosen_inter_picture() {
 }
 
 // A still scene: mostly macroblocks copied unchanged (not coded, or coded
-// with a zero vector and no blocks), a few with vectors or residuals.
+// with a zero vector and no blocks), a few with vectors or residuals, some
+// with a residual over the zero vector.
 Picture still_picture(const Geometry &g, std::uint32_t seed) {
     auto next = [&seed](int range) { return next_below(seed, range); };
     Picture picture;
@@ -424,7 +425,7 @@ Picture still_picture(const Geometry &g, std::uint32_t seed) {
     for (int n = 0; n < g.mbCols * g.mbRows; ++n) {
         const int kind = next(10);
         Macroblock mb = kind < 6 ? Macroblock{} : kind < 8 ? inter_mb(0, 0) : inter_mb(next(9) - 4, next(9) - 4);
-        if (kind == 9) mb.levels[next(6)] = next(30) - 15;
+        if (kind == 9 || (kind == 7 && next(2) == 0)) mb.levels[next(6)] = next(30) - 15;
         picture.macroblocks.push_back(mb);
     }
     return picture;

@@ -149,9 +149,10 @@ std::int32_t read_macroblock_header(DecoPlayer *player, int row, int column, boo
     return pattern;
 }
 
-// A macroblock that is its reference's pixels at the same place.
-bool is_plain_copy(const DecoPlayer *player, std::int32_t type, int r, int q, std::int32_t pattern) {
-    return pattern == 0 && (type == kInter || type == kInterQ) && player->motionVectors[0][0][r][q] == 0 &&
+// A one-vector macroblock with the zero vector: its prediction is the
+// reference's pixels at its own place.
+bool predicts_own_place(const DecoPlayer *player, std::int32_t type, int r, int q) {
+    return (type == kInter || type == kInterQ) && player->motionVectors[0][0][r][q] == 0 &&
            player->motionVectors[1][0][r][q] == 0;
 }
 
@@ -162,15 +163,20 @@ struct PictureOutput {
 };
 
 // `mark` (or null) tells whether the target already holds the reference's
-// pixels of this macroblock, and is updated.
+// pixels of this macroblock, and is updated. Where it does, a macroblock
+// that predicts from its own place needs no prediction (on a still
+// background a quarter of the coded ones), and is done when it has no
+// coded blocks.
 void reconstruct_macroblock(DecoPlayer *player, const PictureOutput &out, std::int32_t x, std::int32_t y,
                             std::int32_t pattern, std::uint8_t *mark) {
     const std::int32_t r = (y >> 4) + 1, q = (x >> 4) + 1;
     const std::int32_t type = player->mbTypes[r][q];
+    bool predicted = false;
     if (mark) {
-        const bool copy = is_plain_copy(player, type, r, q, pattern);
-        if (copy && *mark) return;
-        *mark = copy;
+        const bool ownPlace = predicts_own_place(player, type, r, q);
+        predicted = ownPlace && *mark;
+        if (predicted && pattern == 0) return;
+        *mark = ownPlace && pattern == 0;
     }
     const std::ptrdiff_t luma = x + static_cast<std::ptrdiff_t>(y) * player->width;
     const std::ptrdiff_t chroma = (x >> 1) + static_cast<std::ptrdiff_t>(y >> 1) * (player->width >> 1);
@@ -178,7 +184,7 @@ void reconstruct_macroblock(DecoPlayer *player, const PictureOutput &out, std::i
         reconstruct_blocks(player, out.kernels, luma, chroma, pattern, true);
         return;
     }
-    if (type == kInter || type == kInterQ) {
+    if ((type == kInter || type == kInterQ) && !predicted) {
         predict_macroblock(player, out.kernels, out.limits, x, y);
     } else if (type == kInter4v) {
         predict_macroblock_4v(player, out.kernels, out.limits, x, y);

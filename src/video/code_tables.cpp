@@ -76,9 +76,9 @@ constexpr TableShape kMvdShapeShort{0, 10, 0, 0};
 constexpr TableShape kTcoefShapeShort{0, 12, 32, 2};
 constexpr TableShape kTcoefShapeLong{0, 12, 8, 0};
 
-constexpr DerivedTable<32> kMcbpcIntraDerived = derive_table<32>(kMcbpcIntraCodes, kMcbpcIntraShape);
-constexpr DerivedTable<256> kMcbpcInterDerived = derive_table<256>(kMcbpcInterCodes, kMcbpcInterShape);
-constexpr DerivedTable<48> kCbpyDerived = derive_table<48>(kCbpyCodes, kCbpyShape);
+constexpr DerivedTable<64> kMcbpcIntraDerived = derive_table<64>(kMcbpcIntraCodes, kMcbpcIntraShape);
+constexpr DerivedTable<512> kMcbpcInterDerived = derive_table<512>(kMcbpcInterCodes, kMcbpcInterShape);
+constexpr DerivedTable<64> kCbpyDerived = derive_table<64>(kCbpyCodes, kCbpyShape);
 constexpr DerivedTable<14> kMvdADerived = derive_table<14>(kMvdCodes, kMvdShapeA);
 constexpr DerivedTable<96> kMvdBDerived = derive_table<96>(kMvdCodes, kMvdShapeB);
 constexpr DerivedTable<123> kMvdCDerived = derive_table<123>(kMvdCodes, kMvdShapeC);
@@ -88,9 +88,9 @@ constexpr DerivedTable<120> kTcoefLongDerived = derive_table<120>(kTcoefCodes, k
 
 }  // namespace
 
-constexpr std::array<VlcEntry, 32> kMcbpcIntraTable = kMcbpcIntraDerived.entries;
-constexpr std::array<VlcEntry, 256> kMcbpcInterTable = kMcbpcInterDerived.entries;
-constexpr std::array<VlcEntry, 48> kCbpyTable = kCbpyDerived.entries;
+constexpr std::array<VlcEntry, 64> kMcbpcIntraTable = kMcbpcIntraDerived.entries;
+constexpr std::array<VlcEntry, 512> kMcbpcInterTable = kMcbpcInterDerived.entries;
+constexpr std::array<VlcEntry, 64> kCbpyTable = kCbpyDerived.entries;
 constexpr std::array<VlcEntry, 14> kMvdTableA = kMvdADerived.entries;
 constexpr std::array<VlcEntry, 96> kMvdTableB = kMvdBDerived.entries;
 constexpr std::array<VlcEntry, 123> kMvdTableC = kMvdCDerived.entries;
@@ -98,12 +98,17 @@ constexpr std::array<VlcEntry, 992> kTcoefTableShort = kTcoefShortDerived.entrie
 constexpr std::array<VlcEntry, 120> kTcoefTableLong = kTcoefLongDerived.entries;
 
 // Every pattern has exactly one code, apart from the patterns that begin
-// with no code: 000000 of intra MCBPC, 000000000 of inter MCBPC, 000000 and
-// 000001 of CBPY.
+// with no code: 000000 of intra MCBPC (whose stuffing is longer than its
+// look-ahead and is read apart), 000000000 of inter MCBPC, 000000 and
+// 000001 of CBPY. The one-bit MCBPC code and CBPY's 11 fill the upper
+// halves and quarter.
 static_assert(kMcbpcIntraDerived.ambiguous == 0 && kMcbpcIntraDerived.empty == 1 && kMcbpcIntraTable[0].length == 0);
 static_assert(kMcbpcInterDerived.ambiguous == 0 && kMcbpcInterDerived.empty == 1 && kMcbpcInterTable[0].length == 0);
 static_assert(kCbpyDerived.ambiguous == 0 && kCbpyDerived.empty == 2 && kCbpyTable[0].length == 0 &&
               kCbpyTable[1].length == 0);
+static_assert(kMcbpcIntraTable[32].value == 3 && kMcbpcIntraTable[63].length == 1 && kMcbpcInterTable[256].value == 0 &&
+              kMcbpcInterTable[511].length == 1 && kMcbpcInterTable[1].value == kMcbpcStuffing &&
+              kCbpyTable[48].value == 0 && kCbpyTable[63].length == 2);
 static_assert(kMvdADerived.ambiguous == 0 && kMvdBDerived.ambiguous == 0 && kMvdCDerived.ambiguous == 0 &&
               kMvdADerived.empty == 0 && kMvdBDerived.empty == 0 && kMvdCDerived.empty == 0);
 static_assert(kMvdShortDerived.ambiguous == 0);

@@ -17,11 +17,13 @@ struct VlcEntry {
 };
 
 // MCBPC of intra pictures, by the 9-bit look-ahead shifted right by 3, and
-// of inter pictures, by the 9-bit look-ahead.
-extern const std::array<VlcEntry, 32> kMcbpcIntraTable;
-extern const std::array<VlcEntry, 256> kMcbpcInterTable;
-// CBPY by the 6-bit look-ahead below 48 (the codes 11 take no lookup).
-extern const std::array<VlcEntry, 48> kCbpyTable;
+// of inter pictures, by the 9-bit look-ahead; CBPY by the 6-bit look-ahead.
+// Every code has its entries, the one-bit and two-bit ones too, so that the
+// common codes take no branch: whether a macroblock has chroma or luma
+// blocks is a coin toss to the branch predictor.
+extern const std::array<VlcEntry, 64> kMcbpcIntraTable;
+extern const std::array<VlcEntry, 512> kMcbpcInterTable;
+extern const std::array<VlcEntry, 64> kCbpyTable;
 // MVD after its leading 0 bit, by the 12-bit look-ahead: (v >> 8) - 2 for
 // v >= 512, (v >> 2) - 32 for v >= 128, v - 5 below.
 extern const std::array<VlcEntry, 14> kMvdTableA;

@@ -58,38 +58,26 @@ inline std::int32_t take(Bits &b, const VlcEntry &entry) {
     return entry.value;
 }
 
-// Both MCBPC sets share stuffing (0000 0000 1) and a one-bit code 1; the
-// rest is looked up by the nine look-ahead bits shifted to the table's index.
+// Both MCBPC sets share stuffing (0000 0000 1), which is rare and read
+// apart (the intra table's look-ahead is too short for it); the rest is
+// looked up by the nine look-ahead bits shifted to the table's index.
 template <class Bits>
-inline std::int32_t mcbpc_from(Bits &b, const VlcEntry *table, int indexShift, std::int32_t oneBitValue) {
+inline std::int32_t mcbpc_from(Bits &b, const VlcEntry *table, int indexShift) {
     const std::uint32_t v = show(b, 9);
     if (v == 1) {
         skip(b, 9);
         return kMcbpcStuffing;
     }
-    if (v >= 256) {
-        skip(b, 1);
-        return oneBitValue;
-    }
     return take(b, table[v >> indexShift]);
 }
 
-// The one-bit code is INTRA with no chroma coded.
 template <class Bits>
-inline std::int32_t mcbpc_i_from(Bits &b) { return mcbpc_from(b, kMcbpcIntraTable.data(), 3, 3); }
-// The one-bit code is INTER with no chroma coded.
+inline std::int32_t mcbpc_i_from(Bits &b) { return mcbpc_from(b, kMcbpcIntraTable.data(), 3); }
 template <class Bits>
-inline std::int32_t mcbpc_p_from(Bits &b) { return mcbpc_from(b, kMcbpcInterTable.data(), 0, 0); }
+inline std::int32_t mcbpc_p_from(Bits &b) { return mcbpc_from(b, kMcbpcInterTable.data(), 0); }
 
 template <class Bits>
-inline std::int32_t cbpy_from(Bits &b) {
-    const std::uint32_t v = show(b, 6);
-    if (v >= 48) {
-        skip(b, 2);
-        return 0;
-    }
-    return take(b, kCbpyTable[v]);
-}
+inline std::int32_t cbpy_from(Bits &b) { return take(b, kCbpyTable[show(b, 6)]); }
 
 template <class Bits>
 inline std::int32_t mvd_from(Bits &b) {

@@ -1,7 +1,5 @@
 #include "video/motion_vectors.h"
 
-#include <algorithm>
-
 namespace deco {
 
 namespace {
@@ -24,10 +22,12 @@ inline std::int32_t component(const DecoPlayer *player, int c, const Candidate &
     return player->motionVectors[c][at.slot][at.row][at.column];
 }
 
-// In minima and maxima, which compile to selections: the vectors are a coin
-// toss to the branch predictor.
+// In selections of values, not of references, which GCC compiles to
+// conditional moves: the vectors are a coin toss to the branch predictor.
 inline std::int32_t median(std::int32_t a, std::int32_t b, std::int32_t c) {
-    return std::max(std::min(a, b), std::min(std::max(a, b), c));
+    const std::int32_t low = a < b ? a : b, high = a < b ? b : a;
+    const std::int32_t capped = high < c ? high : c;
+    return low < capped ? capped : low;
 }
 
 inline std::int32_t median_of(std::int32_t mv1, std::int32_t mv2, std::int32_t mv3) {

@@ -15,16 +15,18 @@ void reconstruct_blocks(DecoPlayer *player, const KernelTable &kernels, std::ptr
         return;
     }
     // Blocks k and k + 1, bits 5 - k and 4 - k of the pattern, to a and b;
-    // the targets are computed where they are used.
+    // the targets are computed where they are used. Which block of a pair
+    // is the coded one is a selection, not a jump: it is a coin toss to
+    // the branch predictor.
     const auto add = [&](int k, std::uint8_t *a, std::uint8_t *b, std::int32_t stride) {
         const std::int32_t both = (pattern >> (4 - k)) & 3;
+        if (both == 0) return;
         if (both == 3) {
             kernels.transformAddPair(blocks[k], blocks[k + 1], a, b, stride);
-        } else if (both == 2) {
-            kernels.transformAdd(blocks[k], a, stride);
-        } else if (both == 1) {
-            kernels.transformAdd(blocks[k + 1], b, stride);
+            return;
         }
+        const bool second = both == 1;
+        kernels.transformAdd(blocks[k + int(second)], second ? b : a, stride);
     };
     add(0, y, y + 8, w);
     add(2, y + 8 * w, y + 8 * w + 8, w);

@@ -308,12 +308,12 @@ TEST_F(SymbolDecoderTest, EveryCbpyCodeDecodesToTheInterPattern) {
     }
 }
 
-// Through the checked reads and through the register-held position the
+// Through the checked reads and through the register-held window the
 // macroblock layer uses away from the end of the unit.
 std::int32_t read_mvd_inside(DecoPlayer *player) {
-    deco::InsideBits bits{player->cursor.data, player->cursor.bitPos};
+    deco::InsideBits bits = deco::inside_bits_at(player->cursor.data, player->cursor.bitPos);
     const std::int32_t value = deco::mvd_from(bits);
-    player->cursor.bitPos = bits.pos;
+    player->cursor.bitPos = deco::position(bits);
     return value;
 }
 

@@ -129,16 +129,16 @@ std::int32_t parse_macroblock_header(DecoPlayer *player, Bits &bits, int row, in
 // bits), and the eight bytes a look-ahead loads at its end.
 constexpr std::int32_t kLongestHeaderBytes = 15 + 8;
 
-// The header through a register-held position where the whole of the
+// The header through a register-held window where the whole of the
 // longest one lies inside the unit; otherwise, and after stuffing, through
 // the checked reads. *noCode is set when a vector difference was no code.
 std::int32_t read_macroblock_header(DecoPlayer *player, int row, int column, bool *coded, bool *noCode) {
     const std::int32_t pos = player->cursor.bitPos;
     if (pos >= 0 && (pos >> 3) + kLongestHeaderBytes <= player->cursor.length) {
-        InsideBits inside{player->cursor.data, pos};
+        InsideBits inside = inside_bits_at(player->cursor.data, pos);
         bool stuffed = false;
         const std::int32_t pattern = parse_macroblock_header(player, inside, row, column, coded, &stuffed);
-        player->cursor.bitPos = inside.pos;
+        player->cursor.bitPos = position(inside);
         *noCode |= inside.mvdNoCode;
         if (!stuffed) return pattern;
     }

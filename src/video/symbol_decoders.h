@@ -39,18 +39,34 @@ struct CheckedBits {
     DecoPlayer *player;
     bool mvdNoCode = false;
 };
+// InsideBits holds the 64 bits from the byte of `start` on, moved left by
+// start & 7, so at least 57 of them are the stream's; a macroblock header
+// of one vector (42 bits at most) takes its symbols from that one load by
+// shifts alone, and the load of the next window waits only when `used`
+// passes 44, the most that leaves room for a 13-bit look-ahead. Loading at
+// each symbol's position would put a load on the chain from one symbol to
+// the next.
 struct InsideBits {
     const std::uint8_t *data;
-    std::int32_t pos;
+    std::int32_t start;
+    std::uint64_t window;
+    std::int32_t used = 0;
     bool mvdNoCode = false;
 };
 
+inline InsideBits inside_bits_at(const std::uint8_t *data, std::int32_t pos) {
+    return {data, pos, load_be64(data + (pos >> 3)) << (pos & 7)};
+}
+
+inline std::int32_t position(const InsideBits &b) { return b.start + b.used; }
+
 inline std::uint32_t show(const CheckedBits &b, int n) { return show_bits(b.player, n); }
 inline void skip(CheckedBits &b, int n) { skip_bits(b.player, n); }
-inline std::uint32_t show(const InsideBits &b, int n) {
-    return std::uint32_t((load_be64(b.data + (b.pos >> 3)) << (b.pos & 7)) >> (64 - n));
+inline std::uint32_t show(const InsideBits &b, int n) { return std::uint32_t((b.window << b.used) >> (64 - n)); }
+inline void skip(InsideBits &b, int n) {
+    b.used += n;
+    if (b.used > 44) [[unlikely]] b = inside_bits_at(b.data, position(b));
 }
-inline void skip(InsideBits &b, int n) { b.pos += n; }
 
 template <class Bits>
 inline std::int32_t take(Bits &b, const VlcEntry &entry) {

@@ -31,8 +31,8 @@ std::int32_t read_mvd(DecoPlayer *player);
 std::int32_t read_tcoef(DecoPlayer *player);
 
 // Where the macroblock-layer decoders read: the channel's checked reader,
-// or a position in a stretch of the unit known to end at least 8 bytes
-// before the data does, read without checks and kept in a register.
+// or a window on a stretch of the unit known to end at least 8 bytes
+// before the data does, read without checks and kept in registers.
 // mvdNoCode is set by an MVD pattern that is no code, on the rare path that
 // decodes it, so the common codes pay nothing for the check.
 struct CheckedBits {

@@ -14,23 +14,28 @@ void reconstruct_blocks(DecoPlayer *player, const KernelTable &kernels, std::ptr
         kernels.transformStorePair(blocks[4], blocks[5], u, v, c);
         return;
     }
-    // Blocks k and k + 1, bits 5 - k and 4 - k of the pattern, to a and b;
-    // the targets are computed where they are used. Which block of a pair
-    // is the coded one is a selection, not a jump: it is a coin toss to
-    // the branch predictor.
-    const auto add = [&](int k, std::uint8_t *a, std::uint8_t *b, std::int32_t stride) {
+    // Blocks k and k + 1 (bits 5 - k and 4 - k of the pattern) of pair j =
+    // k / 2 go to targets[2j] and targets[2j + 1]. Only the pairs with a
+    // coded block are visited, so that the visit's end is the one jump on
+    // the pattern: which pairs are coded is a coin toss to the predictor,
+    // and so is which block of a half-coded pair is the coded one, which
+    // is selected instead.
+    std::uint8_t *const targets[6] = {y, y + 8, y + 8 * w, y + 8 * w + 8, u, v};
+    std::uint32_t pairs = 0;
+    for (int j = 0; j < 3; ++j) pairs |= std::uint32_t(((pattern >> (4 - 2 * j)) & 3) != 0) << j;
+    while (pairs != 0) {
+        const int j = __builtin_ctz(pairs);
+        pairs &= pairs - 1;
+        const int k = 2 * j;
+        const std::int32_t stride = j < 2 ? w : c;
         const std::int32_t both = (pattern >> (4 - k)) & 3;
-        if (both == 0) return;
         if (both == 3) {
-            kernels.transformAddPair(blocks[k], blocks[k + 1], a, b, stride);
-            return;
+            kernels.transformAddPair(blocks[k], blocks[k + 1], targets[k], targets[k + 1], stride);
+        } else {
+            const int one = k + int(both == 1);
+            kernels.transformAdd(blocks[one], targets[one], stride);
         }
-        const bool second = both == 1;
-        kernels.transformAdd(blocks[k + int(second)], second ? b : a, stride);
-    };
-    add(0, y, y + 8, w);
-    add(2, y + 8 * w, y + 8 * w + 8, w);
-    add(4, u, v, c);
+    }
 }
 
 }  // namespace deco

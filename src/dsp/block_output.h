@@ -16,19 +16,11 @@ void add_clamped(const std::int16_t *block, std::uint8_t *dst, std::int32_t stri
 // left all zero.
 void transform_store_c(std::int16_t *block, std::uint8_t *dst, std::int32_t stride);
 void transform_add_c(std::int16_t *block, std::uint8_t *dst, std::int32_t stride);
-// The same results with SSE2, the block kept in registers between the
-// transform and the output (x86 only).
-void transform_store_sse2(std::int16_t *block, std::uint8_t *dst, std::int32_t stride);
-void transform_add_sse2(std::int16_t *block, std::uint8_t *dst, std::int32_t stride);
-// And with AVX2 (x86-64 only).
-void transform_store_avx2(std::int16_t *block, std::uint8_t *dst, std::int32_t stride);
-void transform_add_avx2(std::int16_t *block, std::uint8_t *dst, std::int32_t stride);
-// And with NEON (64-bit Arm only).
-void transform_store_neon(std::int16_t *block, std::uint8_t *dst, std::int32_t stride);
-void transform_add_neon(std::int16_t *block, std::uint8_t *dst, std::int32_t stride);
+// The SIMD versions are declared with the transform they are built on, in
+// exact_idct.h.
 
 // Two blocks: the C reference, the SSE2 and the NEON versions run their one-block
-// kernel on each; AVX2 transforms both at once (x86-64 only).
+// kernel on each; AVX2 transforms both at once (exact_idct.h).
 template <BlockOutputFn kOneBlock>
 void each_of_two(std::int16_t *blockA, std::int16_t *blockB, std::uint8_t *dstA, std::uint8_t *dstB,
                  std::int32_t stride) {
@@ -37,9 +29,5 @@ void each_of_two(std::int16_t *blockA, std::int16_t *blockB, std::uint8_t *dstA,
 }
 inline constexpr BlockPairOutputFn transform_store_pair_c = each_of_two<transform_store_c>;
 inline constexpr BlockPairOutputFn transform_add_pair_c = each_of_two<transform_add_c>;
-void transform_store_pair_avx2(std::int16_t *blockA, std::int16_t *blockB, std::uint8_t *dstA, std::uint8_t *dstB,
-                               std::int32_t stride);
-void transform_add_pair_avx2(std::int16_t *blockA, std::int16_t *blockB, std::uint8_t *dstA, std::uint8_t *dstB,
-                             std::int32_t stride);
 
 }  // namespace deco

@@ -3,6 +3,7 @@
 #include "deco/deco.h"
 #include "dsp/adpcm_kernels.h"
 #include "dsp/block_output.h"
+#include "dsp/exact_idct.h"
 #include "dsp/export_idct.h"
 #include "dsp/mc_kernels.h"
 #include "dsp/picture_copy.h"

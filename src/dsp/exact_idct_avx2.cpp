@@ -4,7 +4,6 @@
 // pass takes half the multiplies and sums.
 #include <immintrin.h>
 
-#include "dsp/block_output.h"
 #include "dsp/exact_idct.h"
 #include "dsp/exact_idct_avx2_parts.h"
 #include "dsp/exact_idct_x86_parts.h"

@@ -5,7 +5,6 @@
 // version's, and the narrowing keeps the low 16 bits as its stores do.
 #include <arm_neon.h>
 
-#include "dsp/block_output.h"
 #include "dsp/exact_idct.h"
 
 namespace deco {

@@ -5,7 +5,7 @@
 // about as much as one.
 #include <immintrin.h>
 
-#include "dsp/block_output.h"
+#include "dsp/exact_idct.h"
 #include "dsp/exact_idct_avx2_parts.h"
 #include "dsp/exact_idct_x86_parts.h"
 

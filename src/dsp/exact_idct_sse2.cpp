@@ -4,7 +4,6 @@
 // plain version's, so no shortcut is needed for equality.
 #include <emmintrin.h>
 
-#include "dsp/block_output.h"
 #include "dsp/exact_idct.h"
 #include "dsp/exact_idct_lines.h"
 #include "dsp/exact_idct_x86_parts.h"

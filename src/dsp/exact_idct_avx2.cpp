@@ -80,8 +80,8 @@ inline void store_row_pairs(__m256i upper, __m256i lower, std::uint8_t *dst, std
     const __m128i even = _mm256_castsi256_si128(bytes), odd = _mm256_extracti128_si256(bytes, 1);
     _mm_storel_epi64(reinterpret_cast<__m128i *>(dst), even);
     _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + stride), odd);
-    _mm_storeh_pd(reinterpret_cast<double *>(dst + 2 * stride), _mm_castsi128_pd(even));
-    _mm_storeh_pd(reinterpret_cast<double *>(dst + 3 * stride), _mm_castsi128_pd(odd));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + 2 * stride), _mm_unpackhi_epi64(even, even));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + 3 * stride), _mm_unpackhi_epi64(odd, odd));
 }
 
 }  // namespace

@@ -241,6 +241,18 @@ inline std::int32_t window_position(const EventWindow &window) {
     return std::uint32_t(shifted >> 52);
 }
 
+// The same without the top-up, for a lookup that follows one that topped
+// the window up: 34 or more bits are then left, enough for the 22 bits of
+// the longest event and the 12 of the look-ahead after it.
+[[gnu::always_inline]] inline std::uint32_t advance_within(EventWindow &window, std::uint32_t step) {
+    window.bits <<= step;
+    window.valid -= step;
+    return std::uint32_t(window.bits >> 52);
+}
+
+// How a lookup of the event loop ends.
+enum class EventEnd { kNext, kRunDone, kRestart };
+
 // The one or two events of a pair entry, or its escaped event, which take
 // `step` bits; sets *last to the entry's LAST. Returns 0, or where an event
 // passes scan position 63 (it is dropped and ends the block) the bits to
@@ -348,11 +360,10 @@ template <bool kWeighted, std::size_t kFirst, bool kMergedEscapes>
         }
         EventWindow window = window_at(reader, pos);
         std::uint32_t lookahead = std::uint32_t(window.bits >> 52);
-        for (;;) {
-            if (window.next > reader.lastWindowByte) {
-                pos = window_position(window);
-                break;
-            }
+        // One lookup; the window is topped up after it when kTopUp is set.
+        // On kRunDone and kRestart, pos is where the events end or where
+        // the loop starts again.
+        const auto lookup = [&]<bool kTopUp>() -> EventEnd {
             std::uint32_t step =
                 kMergedEscapes ? kEventPairs.bitsEscapeInPair[lookahead] : kEventPairs.bits[lookahead];
             std::size_t last = 0;
@@ -361,14 +372,28 @@ template <bool kWeighted, std::size_t kFirst, bool kMergedEscapes>
                     put_pair<kWeighted, kMergedEscapes>(walk, reader, lookahead, step, window.bits, &last);
                 if (givenBack != 0) [[unlikely]] {
                     pos = window_position(window) + std::int32_t(givenBack);
-                    if (!next_event<kFirst>(walk, 1)) return done(pos);
-                    break;
+                    return next_event<kFirst>(walk, 1) ? EventEnd::kRestart : EventEnd::kRunDone;
                 }
             } else {
                 step = put_long_code<kWeighted, kMergedEscapes>(walk, reader, lookahead, window.bits, &last);
             }
-            lookahead = advance(window, reader, step);
-            if (!next_event<kFirst>(walk, last)) return done(window_position(window));
+            lookahead = kTopUp ? advance(window, reader, step) : advance_within(window, step);
+            if (next_event<kFirst>(walk, last)) return EventEnd::kNext;
+            pos = window_position(window);
+            return EventEnd::kRunDone;
+        };
+        for (;;) {
+            if (window.next > reader.lastWindowByte) {
+                pos = window_position(window);
+                break;
+            }
+            // Two lookups a turn, only the first topping the window up:
+            // the second's bits are in what the first left, which saves a
+            // top-up's five instructions every other lookup.
+            EventEnd end = lookup.template operator()<true>();
+            if (end == EventEnd::kNext) end = lookup.template operator()<false>();
+            if (end == EventEnd::kRunDone) return done(pos);
+            if (end == EventEnd::kRestart) break;
         }
     }
 }

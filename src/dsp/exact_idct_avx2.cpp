@@ -42,10 +42,6 @@ inline void transform_loaded(std::int16_t *block, __m128i v[8]) {
     transpose(v);
 }
 
-inline __m256i halves(__m128i low, __m128i high) {
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
-}
-
 // Rows 2k and 2k + 1 of a block of at most one coefficient, `level` at
 // raster index p, in the low and high half of rows[k], and the block
 // cleared: impulse_column's values in the low half and the same moved on
@@ -84,6 +80,33 @@ inline void store_row_pairs(__m256i upper, __m256i lower, std::uint8_t *dst, std
     _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + 3 * stride), _mm_unpackhi_epi64(odd, odd));
 }
 
+// The transform and its store (kAdd false) or add. A block of one
+// coefficient keeps its rows in registers from the shortcut to the output,
+// two rows to a register.
+template <bool kAdd>
+inline void transform_output(std::int16_t *block, std::uint8_t *dst, std::int32_t stride) {
+    __m128i v[8];
+    load_rows(block, v);
+    std::size_t p;
+    if (one_coefficient_of(v, &p)) {
+        __m256i rows[4];
+        one_coefficient_row_pairs(block, p, rows);
+        if constexpr (kAdd) {
+            // The 16-bit sums wrap, as the plain version's do.
+            for (int k = 0; k < 4; ++k) rows[k] = _mm256_add_epi16(rows[k], pixel_row_pair(dst + 2 * k * stride, stride));
+        }
+        store_row_pairs(rows[0], rows[1], dst, stride);
+        store_row_pairs(rows[2], rows[3], dst + 4 * stride, stride);
+        return;
+    }
+    transform_loaded(block, v);
+    if constexpr (kAdd) {
+        add_rows_clamped(v, dst, stride);
+    } else {
+        store_rows_clamped(v, dst, stride);
+    }
+}
+
 }  // namespace
 
 void exact_idct_avx2(std::int16_t *block) {
@@ -92,38 +115,12 @@ void exact_idct_avx2(std::int16_t *block) {
     put_rows(v, block);
 }
 
-// A block of one coefficient keeps its rows in registers from the shortcut
-// to the output, two rows to a register.
 void transform_store_avx2(std::int16_t *block, std::uint8_t *dst, std::int32_t stride) {
-    __m128i v[8];
-    load_rows(block, v);
-    std::size_t p;
-    if (one_coefficient_of(v, &p)) {
-        __m256i rows[4];
-        one_coefficient_row_pairs(block, p, rows);
-        store_row_pairs(rows[0], rows[1], dst, stride);
-        store_row_pairs(rows[2], rows[3], dst + 4 * stride, stride);
-        return;
-    }
-    transform_loaded(block, v);
-    store_rows_clamped(v, dst, stride);
+    transform_output<false>(block, dst, stride);
 }
 
 void transform_add_avx2(std::int16_t *block, std::uint8_t *dst, std::int32_t stride) {
-    __m128i v[8];
-    load_rows(block, v);
-    std::size_t p;
-    if (one_coefficient_of(v, &p)) {
-        __m256i rows[4];
-        one_coefficient_row_pairs(block, p, rows);
-        // The 16-bit sums wrap, as the plain version's do.
-        for (int k = 0; k < 4; ++k) rows[k] = _mm256_add_epi16(rows[k], pixel_row_pair(dst + 2 * k * stride, stride));
-        store_row_pairs(rows[0], rows[1], dst, stride);
-        store_row_pairs(rows[2], rows[3], dst + 4 * stride, stride);
-        return;
-    }
-    transform_loaded(block, v);
-    add_rows_clamped(v, dst, stride);
+    transform_output<true>(block, dst, stride);
 }
 
 }  // namespace deco

@@ -45,6 +45,11 @@ struct Avx2Ops {
 
 using Sums = Avx2Ops::Sums;
 
+// One register from two halves, low in bits 0..127.
+inline __m256i halves(__m128i low, __m128i high) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
 template <int Rounding>
 inline Sums line_sums(__m256i x04, __m256i x26, __m256i x13, __m256i x57) {
     return idct_line_sums<Avx2Ops, Rounding>(x04, x26, x13, x57);

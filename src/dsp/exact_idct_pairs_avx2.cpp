@@ -69,8 +69,6 @@ inline __m128i row_of(const std::int16_t *block, int i) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 8 * i));
 }
 
-inline __m256i halves(__m128i a, __m128i b) { return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1); }
-
 // The transformed rows of both blocks in v, and both blocks cleared. When
 // each has at most one coefficient, both take the one-coefficient
 // transform at once, one in each half.

@@ -129,24 +129,51 @@ std::int32_t parse_macroblock_header(DecoPlayer *player, Bits &bits, int row, in
 // bits), and the eight bytes a look-ahead loads at its end.
 constexpr std::int32_t kLongestHeaderBytes = 15 + 8;
 
-// The header through a register-held window where the whole of the
-// longest one lies inside the unit; otherwise, and after stuffing, through
-// the checked reads. *noCode is set when a vector difference was no code.
-std::int32_t read_macroblock_header(DecoPlayer *player, int row, int column, bool *coded, bool *noCode) {
-    const std::int32_t pos = player->cursor.bitPos;
-    if (pos >= 0 && (pos >> 3) + kLongestHeaderBytes <= player->cursor.length) {
-        InsideBits inside = inside_bits_at(player->cursor.data, pos);
-        bool stuffed = false;
-        const std::int32_t pattern = parse_macroblock_header(player, inside, row, column, coded, &stuffed);
-        player->cursor.bitPos = position(inside);
-        *noCode |= inside.mvdNoCode;
-        if (!stuffed) return pattern;
-    }
+// The header through the checked reads, which see the end of the data.
+std::int32_t read_checked_header(DecoPlayer *player, int row, int column, bool *coded, bool *noCode) {
     CheckedBits checked{player};
     bool stuffed = false;
     const std::int32_t pattern = parse_macroblock_header(player, checked, row, column, coded, &stuffed);
     *noCode |= checked.mvdNoCode;
     return pattern;
+}
+
+// The header through a register-held window where the whole of the
+// longest one lies inside the unit; otherwise, and after stuffing, through
+// the checked reads. *noCode is set when a vector difference was no code.
+// The start-code check before the header comes first: *ended is set when a
+// start code ends the picture. Through the window it is a test of the
+// window's first bits, which only sends a start code's prefix to the
+// full check.
+std::int32_t read_macroblock_header(DecoPlayer *player, int row, int column, bool *coded, bool *noCode,
+                                    bool *ended) {
+    std::int32_t pos = player->cursor.bitPos;
+    const auto inside_unit = [&] { return pos >= 0 && (pos >> 3) + kLongestHeaderBytes <= player->cursor.length; };
+    if (inside_unit()) {
+        InsideBits inside = inside_bits_at(player->cursor.data, pos);
+        if (show(inside, 22) < 64) {
+            if (start_code_ends_picture(player)) {
+                *ended = true;
+                return 0;
+            }
+            // A start code that does not end the picture is read on as
+            // macroblock data from where the check left the cursor.
+            pos = player->cursor.bitPos;
+            if (!inside_unit()) return read_checked_header(player, row, column, coded, noCode);
+            inside = inside_bits_at(player->cursor.data, pos);
+        }
+        bool stuffed = false;
+        const std::int32_t pattern = parse_macroblock_header(player, inside, row, column, coded, &stuffed);
+        player->cursor.bitPos = position(inside);
+        *noCode |= inside.mvdNoCode;
+        // After stuffing the header goes on through the checked reads.
+        return stuffed ? read_checked_header(player, row, column, coded, noCode) : pattern;
+    }
+    if (start_code_ends_picture(player)) {
+        *ended = true;
+        return 0;
+    }
+    return read_checked_header(player, row, column, coded, noCode);
 }
 
 // A one-vector macroblock with the zero vector: its prediction is the
@@ -213,18 +240,18 @@ bool decode_macroblocks(DecoPlayer *player, const KernelTable &kernels, SamePixe
     std::int32_t patterns = 0;
     bool noCode = false;
 
-    // The start-code check also runs once after the last macroblock, so a
-    // unit whose data ends in a run of zeros is seen as cut off.
     // Row and column are counted along, not divided out of n: a division
     // each macroblock was 4 % of a sparse inter stream's time.
     int row = 0, column = -1;
-    for (int n = 0; !start_code_ends_picture(player) && n < total; ++n) {
+    int n = 0;
+    for (; n < total; ++n) {
         if (++column == mbw) {
             column = 0;
             ++row;
         }
-        bool coded = false;
-        const std::int32_t pattern = read_macroblock_header(player, row, column, &coded, &noCode);
+        bool coded = false, ended = false;
+        const std::int32_t pattern = read_macroblock_header(player, row, column, &coded, &noCode, &ended);
+        if (ended) break;
         patterns |= pattern;
         if (pending) reconstruct_macroblock(player, out, pendingX, pendingY, pendingPattern, pendingMark);
         // An inter macroblock without coded blocks has no coefficients to read.
@@ -240,6 +267,9 @@ bool decode_macroblocks(DecoPlayer *player, const KernelTable &kernels, SamePixe
         // skip is known, spares the call and a jump on the mark there.
         pending = coded || pendingMark == nullptr || *pendingMark == 0;
     }
+    // The start-code check also runs once after the last macroblock, so a
+    // unit whose data ends in a run of zeros is seen as cut off.
+    if (n == total) start_code_ends_picture(player);
     // The macroblock parsed last is reconstructed also when a start code or
     // the end of the data stopped the loop early, so no parsed data is lost.
     if (pending) reconstruct_macroblock(player, out, pendingX, pendingY, pendingPattern, pendingMark);

@@ -37,7 +37,7 @@ protected:
     int decode(const BitWriter &w, const PictureFields &fields) {
         deco_test::load_bits(player_, w);
         deco_test::set_picture(player_, fields);
-        deco::decode_macroblocks(player_, deco::g_library.kernels);
+        damaged_ = deco::decode_macroblocks(player_, deco::g_library.kernels);
         return player_->cursor.bitPos;
     }
     std::uint8_t y(int column, int row) const { return player_->currentStore.y[row * player_->width + column]; }
@@ -63,6 +63,7 @@ protected:
     }
 
     DecoPlayer *player_ = nullptr;
+    bool damaged_ = false;  // what the last decode returned
 };
 
 TEST_F(MacroblockLayerTest, IntraPictureDecodesToTheHandComputedPixels) {
@@ -253,28 +254,34 @@ TEST_F(MacroblockLayerTest, StartCodesInsideTheData) {
         {"0000 0000 0000 0000 1 11111", true},   // end of sequence
         {"0000 0000 0000 0000 1 00011", false},  // group of blocks: read as data
     };
+    // Followed by a short trailer, the headers are read through the
+    // checked reads; followed by a long one, through the register window.
     for (const Case &c : cases) {
-        open(48, 16);
-        BitWriter w;
-        flat_intra_macroblock(w, {40, 41, 42, 43, 44, 45});
-        const int bits = int(w.bitCount());
-        w.code("000");  // the search moves bit by bit
-        w.code(c.startCode);
-        trailer(w);
-        EXPECT_EQ(decode(w, {.inter = 0}), bits + 3) << c.startCode;
-        EXPECT_EQ(player_->endOfData, 0);
-        // The macroblock parsed before the start code is reconstructed.
-        expect_luma_block(8, 8, 43);
-        expect_chroma_blocks(0, 0, 44, 45);
-        if (c.ends) {
-            EXPECT_EQ(y(16, 0), kUntouched);
-            EXPECT_EQ(y(47, 15), kUntouched);
-        } else {
-            // The zeros of the prefix are no MCBPC code: type 7, no bit read.
-            EXPECT_EQ(type(0, 1), 7);
-            EXPECT_EQ(type(0, 2), 7);
+        for (const int trailers : {1, 8}) {
+            open(48, 16);
+            BitWriter w;
+            flat_intra_macroblock(w, {40, 41, 42, 43, 44, 45});
+            const int bits = int(w.bitCount());
+            w.code("000");  // the search moves bit by bit
+            w.code(c.startCode);
+            for (int t = 0; t < trailers; ++t) trailer(w);
+            EXPECT_EQ(decode(w, {.inter = 0}), bits + 3) << c.startCode << " trailers " << trailers;
+            EXPECT_EQ(player_->endOfData, 0);
+            // Only the start code read as data gives macroblocks of no code.
+            EXPECT_EQ(damaged_, !c.ends) << c.startCode << " trailers " << trailers;
+            // The macroblock parsed before the start code is reconstructed.
+            expect_luma_block(8, 8, 43);
+            expect_chroma_blocks(0, 0, 44, 45);
+            if (c.ends) {
+                EXPECT_EQ(y(16, 0), kUntouched);
+                EXPECT_EQ(y(47, 15), kUntouched);
+            } else {
+                // The zeros of the prefix are no MCBPC code: type 7, no bit read.
+                EXPECT_EQ(type(0, 1), 7);
+                EXPECT_EQ(type(0, 2), 7);
+            }
+            Deco_DeletePlayer(player_->slot);
         }
-        Deco_DeletePlayer(player_->slot);
     }
 }
 

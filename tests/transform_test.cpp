@@ -243,6 +243,62 @@ TEST_F(ReconstructionTest, BlocksLandAtTheirPlaces) {
         }
 }
 
+// A block of a first coefficient alone, filled: as transform_store_c
+// stores it, for every level (the clamps at both ends included), with the
+// block cleared.
+TEST_F(ReconstructionTest, FlatStoreMatchesTheTransformOfTheFirstCoefficient) {
+    const int stride = 37;
+    std::uint8_t expected[8 * stride], got[8 * stride];
+    for (int level = -32768; level <= 32767; ++level) {
+        Block reference, flat;
+        reference.v[0] = std::int16_t(level);
+        flat.v[0] = std::int16_t(level);
+        std::memset(expected, 7, sizeof expected);
+        std::memset(got, 7, sizeof got);
+        deco::transform_store_c(reference.v, expected, stride);
+        deco::store_flat(flat.v, got, stride);
+        ASSERT_EQ(std::memcmp(expected, got, sizeof got), 0) << "level " << level;
+        ASSERT_EQ(flat.v[0], 0) << "level " << level;
+    }
+}
+
+// Intra macroblocks of every pattern: uncoded blocks hold their INTRADC
+// alone and coded ones more coefficients; each block lands as the plain
+// transform and store of its own coefficients.
+TEST_F(ReconstructionTest, IntraBlocksOfEveryPattern) {
+    const int width = 352;
+    std::mt19937 random(61);
+    std::uniform_int_distribution<int> dc(1, 254), position(1, 63), level(-300, 300), count(1, 4);
+    for (int pattern = 0; pattern < 64; ++pattern) {
+        Block blocks[6];
+        for (int k = 0; k < 6; ++k) {
+            blocks[k].v[0] = std::int16_t(8 * dc(random));
+            if (pattern & (1 << (5 - k))) {
+                for (int n = count(random); n > 0; --n) blocks[k].v[position(random)] = std::int16_t(level(random));
+            }
+            std::memcpy(player_->cursor.coefBlocks[k], blocks[k].v, sizeof blocks[k].v);
+        }
+        deco::reconstruct_blocks(player_, deco::g_library.kernels, 32 + 16 * width, 16 + 8 * (width / 2), pattern,
+                                 true);
+        std::uint8_t *const y = player_->targetStore.y + 32 + 16 * width;
+        std::uint8_t *const targets[6] = {y, y + 8, y + 8 * width, y + 8 * width + 8,
+                                          player_->targetStore.u + 16 + 8 * (width / 2),
+                                          player_->targetStore.v + 16 + 8 * (width / 2)};
+        for (int k = 0; k < 6; ++k) {
+            const int stride = k < 4 ? width : width / 2;
+            std::uint8_t expected[8 * 8];
+            deco::transform_store_c(blocks[k].v, expected, 8);
+            for (int r = 0; r < 8; ++r) {
+                for (int c = 0; c < 8; ++c) {
+                    ASSERT_EQ(targets[k][r * stride + c], expected[8 * r + c])
+                        << "pattern " << pattern << " block " << k << " at " << r << "," << c;
+                }
+            }
+            for (int i = 0; i < 64; ++i) ASSERT_EQ(player_->cursor.coefBlocks[k][i], 0) << "block " << k;
+        }
+    }
+}
+
 // The fused transform and output, C and SIMD, against the plain steps, on
 // blocks from one coefficient to dense and full range over random pixels, at an odd
 // address and stride, each leaving its block all zero; also the table's

@@ -19,6 +19,11 @@ void transform_add_c(std::int16_t *block, std::uint8_t *dst, std::int32_t stride
 // The SIMD versions are declared with the transform they are built on, in
 // exact_idct.h.
 
+// The store of a block whose only coefficient is the first, as
+// transform_store_c would store it: one value, clamped, in every pixel. The
+// first coefficient is cleared; the others must be zero.
+void store_flat(std::int16_t *block, std::uint8_t *dst, std::int32_t stride);
+
 // Two blocks: the C reference, the SSE2 and the NEON versions run their one-block
 // kernel on each; AVX2 transforms both at once (exact_idct.h).
 template <BlockOutputFn kOneBlock>

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dsp/exact_idct.h"
+#include "dsp/exact_idct_lines.h"
 
 namespace deco {
 
@@ -29,6 +30,12 @@ void add_clamped(const std::int16_t *__restrict block, std::uint8_t *__restrict 
     for (int r = 0; r < 8; ++r, dst += stride, block += 8) {
         for (int c = 0; c < 8; ++c) dst[c] = clamp_pixel(std::int16_t(block[c] + dst[c]));
     }
+}
+
+void store_flat(std::int16_t *block, std::uint8_t *dst, std::int32_t stride) {
+    const std::uint64_t row = 0x0101010101010101u * clamp_pixel(flat_value(block[0]));
+    block[0] = 0;
+    for (int r = 0; r < 8; ++r, dst += stride) std::memcpy(dst, &row, sizeof row);
 }
 
 void transform_store_c(std::int16_t *block, std::uint8_t *dst, std::int32_t stride) {

@@ -71,4 +71,10 @@ inline constexpr std::array<std::array<std::int16_t, 8>, 8> kIdctImpulse = [] {
 static_assert(kIdctImpulse[0][5] == kIdctC4 && kIdctImpulse[4][1] == -kIdctC4 && kIdctImpulse[1][0] == kIdctC1 &&
               kIdctImpulse[3][1] == -kIdctC7 && kIdctImpulse[6][1] == -kIdctC2 && kIdctImpulse[7][7] == -kIdctC7);
 
+// Every value of the transform of a block whose only coefficient is the
+// first (the plain version's two passes on a flat line, in closed form).
+constexpr std::int16_t flat_value(std::int16_t level) {
+    return std::int16_t((std::int16_t(level * 8) + 32) >> 6);
+}
+
 }  // namespace deco

@@ -113,9 +113,6 @@ inline bool one_coefficient_of(const __m128i v[8], std::size_t *index) {
     return one_coefficient(~zeros, index);
 }
 
-// Every value of a block whose only coefficient is the first.
-inline std::int16_t flat_value(std::int16_t level) { return std::int16_t((std::int16_t(level * 8) + 32) >> 6); }
-
 // Loads the block's rows into v. True when at most one coefficient is set:
 // v then already holds the transformed rows and the block is cleared.
 inline bool load_rows_sparse(std::int16_t *block, __m128i v[8]) {

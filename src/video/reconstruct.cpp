@@ -1,5 +1,7 @@
 #include "video/reconstruct.h"
 
+#include "dsp/block_output.h"
+
 namespace deco {
 
 void reconstruct_blocks(DecoPlayer *player, const KernelTable &kernels, std::ptrdiff_t luma, std::ptrdiff_t chroma,
@@ -8,10 +10,28 @@ void reconstruct_blocks(DecoPlayer *player, const KernelTable &kernels, std::ptr
     std::uint8_t *const y = player->targetStore.y + luma;
     std::uint8_t *const u = player->targetStore.u + chroma, *const v = player->targetStore.v + chroma;
     std::int16_t(*const blocks)[64] = player->cursor.coefBlocks;
+    std::uint8_t *const targets[6] = {y, y + 8, y + 8 * w, y + 8 * w + 8, u, v};
     if (intra) {
-        kernels.transformStorePair(blocks[0], blocks[1], y, y + 8, w);
-        kernels.transformStorePair(blocks[2], blocks[3], y + 8 * w, y + 8 * w + 8, w);
-        kernels.transformStorePair(blocks[4], blocks[5], u, v, c);
+        // An intra block that is not coded holds its INTRADC alone, whose
+        // transform is one value: it is filled, for a tenth of a
+        // transform's instructions. The pair transform stays for pairs of
+        // coded blocks, as it costs about as much as one block.
+        for (int j = 0; j < 3; ++j) {
+            const int k = 2 * j;
+            const std::int32_t stride = j < 2 ? w : c;
+            const std::int32_t both = (pattern >> (4 - k)) & 3;
+            if (both == 3) {
+                kernels.transformStorePair(blocks[k], blocks[k + 1], targets[k], targets[k + 1], stride);
+                continue;
+            }
+            for (int one = k; one <= k + 1; ++one) {
+                if ((pattern >> (5 - one)) & 1) {
+                    kernels.transformStore(blocks[one], targets[one], stride);
+                } else {
+                    store_flat(blocks[one], targets[one], stride);
+                }
+            }
+        }
         return;
     }
     // Blocks k and k + 1 (bits 5 - k and 4 - k of the pattern) of pair j =
@@ -20,7 +40,6 @@ void reconstruct_blocks(DecoPlayer *player, const KernelTable &kernels, std::ptr
     // the pattern: which pairs are coded is a coin toss to the predictor,
     // and so is which block of a half-coded pair is the coded one, which
     // is selected instead.
-    std::uint8_t *const targets[6] = {y, y + 8, y + 8 * w, y + 8 * w + 8, u, v};
     std::uint32_t pairs = 0;
     for (int j = 0; j < 3; ++j) pairs |= std::uint32_t(((pattern >> (4 - 2 * j)) & 3) != 0) << j;
     while (pairs != 0) {

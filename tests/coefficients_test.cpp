@@ -212,7 +212,8 @@ TEST_F(CoefficientTest, IntraDcValues) {
         w.byte(0xFF);
         deco_test::load_bits(player_, w);
         deco::clear_blocks(player_);
-        deco::decode_macroblock_coefs(player_, 0, true);
+        deco::EscapeTally tally{};
+        deco::decode_macroblock_coefs(player_, 0, true, false, tally);
         EXPECT_EQ(player_->cursor.bitPos, 48);
         EXPECT_EQ(player_->cursor.coefBlocks[4][0], c.value) << c.d;
         for (int i = 1; i < 64; ++i) EXPECT_EQ(player_->cursor.coefBlocks[4][i], 0);
@@ -220,10 +221,40 @@ TEST_F(CoefficientTest, IntraDcValues) {
     }
 }
 
+// The ESCAPEs of a macroblock read apart are counted, from the register
+// window and near the unit's end through the checked reads alike; merged,
+// and below quantiser 4, none are.
+TEST_F(CoefficientTest, EscapesReadApartAreTallied) {
+    BitWriter w;
+    w.code("110 1");  // block 4: RUN 1 |LEVEL| 1, then two ESCAPEs
+    escape(w, 0, 2, 7);
+    escape(w, 1, 0, 250);
+    escape(w, 1, 5, 3);  // block 5: one ESCAPE
+    const std::int32_t bits = std::int32_t(w.bitCount());
+    for (const bool room : {false, true}) {
+        BitWriter unit = w;
+        for (int i = 0; i < (room ? 16 : 1); ++i) unit.byte(0x5A);
+        for (const int quantiser : {2, 6}) {
+            for (const bool merged : {false, true}) {
+                deco_test::load_bits(player_, unit);
+                player_->quantiser = quantiser;
+                deco::clear_blocks(player_);
+                deco::EscapeTally tally{};
+                deco::decode_macroblock_coefs(player_, 0x03, false, merged, tally);
+                const bool apart = quantiser >= 4 && !merged;
+                EXPECT_EQ(player_->cursor.bitPos, bits);
+                EXPECT_EQ(tally.escapes, apart ? 3 : 0) << "room " << room << " quantiser " << quantiser;
+                EXPECT_EQ(tally.bits, apart ? bits : 0);
+            }
+        }
+    }
+}
+
 // A whole macroblock, intra with and without weighting and inter, blocks
-// ending past position 63, in a unit cut after each byte: the blocks, the
-// position and the end flag are those of reading it block by block through
-// the checked reads (with weighting, through the block reader's own).
+// ending past position 63, in a unit cut after each byte, with ESCAPE read
+// merged and apart: the blocks, the position and the end flag are those of
+// reading it block by block through the checked reads (with weighting,
+// through the block reader's own). Read apart, its bits are tallied.
 TEST_F(CoefficientTest, MacroblockReadsAsItsBlocksOneByOne) {
     const int pattern = 0x2F;  // blocks 0, 2, 3, 4 and 5 coded
     for (const bool intra : {true, false}) {
@@ -265,43 +296,52 @@ TEST_F(CoefficientTest, MacroblockReadsAsItsBlocksOneByOne) {
         for (const int quantiser : {2, 6}) {
             for (const int weightMode : {0, 1}) {
                 for (std::int32_t length = 0; length <= whole; ++length) {
-                    SCOPED_TRACE("intra " + std::to_string(intra) + ", quantiser " + std::to_string(quantiser) +
-                                 ", weighting " + std::to_string(weightMode) + ", length " + std::to_string(length));
-                    deco_test::load_bits(player_, w);
-                    player_->quantiser = quantiser;
-                    player_->weightMode = weightMode;
-                    player_->cursor.length = length;
-                    deco::clear_blocks(player_);
-                    std::int16_t expected[6][64];
-                    for (int k = 0; k < 6; ++k) {
-                        if (intra) {
-                            int d = int(deco::get_bits(player_, 8));
-                            if (d == 255) d = 128;
-                            player_->cursor.coefBlocks[k][0] = std::int16_t(8 * d);
+                    for (const bool merged : {false, true}) {
+                        SCOPED_TRACE("intra " + std::to_string(intra) + ", quantiser " + std::to_string(quantiser) +
+                                     ", weighting " + std::to_string(weightMode) + ", length " + std::to_string(length) +
+                                     ", merged " + std::to_string(merged));
+                        deco_test::load_bits(player_, w);
+                        player_->quantiser = quantiser;
+                        player_->weightMode = weightMode;
+                        player_->cursor.length = length;
+                        deco::clear_blocks(player_);
+                        std::int16_t expected[6][64];
+                        for (int k = 0; k < 6; ++k) {
+                            if (intra) {
+                                int d = int(deco::get_bits(player_, 8));
+                                if (d == 255) d = 128;
+                                player_->cursor.coefBlocks[k][0] = std::int16_t(8 * d);
+                            }
+                            if (!(pattern & (1 << (5 - k)))) {
+                                // Not coded.
+                            } else if (weightMode == 0) {
+                                decode_checked(player_, player_->cursor.coefBlocks[k], quantiser, intra ? 1 : 0);
+                            } else {
+                                deco::decode_block_coefs(player_, k, intra ? 0 : 1);
+                            }
+                            std::memcpy(expected[k], player_->cursor.coefBlocks[k], sizeof expected[k]);
                         }
-                        if (!(pattern & (1 << (5 - k)))) {
-                            // Not coded.
-                        } else if (weightMode == 0) {
-                            decode_checked(player_, player_->cursor.coefBlocks[k], quantiser, intra ? 1 : 0);
-                        } else {
-                            deco::decode_block_coefs(player_, k, intra ? 0 : 1);
-                        }
-                        std::memcpy(expected[k], player_->cursor.coefBlocks[k], sizeof expected[k]);
-                    }
-                    const std::int32_t expectedPos = player_->cursor.bitPos;
-                    const std::int32_t expectedEnd = player_->endOfData;
+                        const std::int32_t expectedPos = player_->cursor.bitPos;
+                        const std::int32_t expectedEnd = player_->endOfData;
 
-                    player_->cursor.bitPos = 0;
-                    player_->endOfData = 0;
-                    deco::clear_blocks(player_);
-                    deco::decode_macroblock_coefs(player_, pattern, intra);
-                    EXPECT_EQ(player_->cursor.bitPos, expectedPos);
-                    EXPECT_EQ(player_->endOfData, expectedEnd);
-                    for (int k = 0; k < 6; ++k) {
-                        for (int i = 0; i < 64; ++i) {
-                            EXPECT_EQ(player_->cursor.coefBlocks[k][i], expected[k][i])
-                                << "block " << k << " index " << i;
+                        player_->cursor.bitPos = 0;
+                        player_->endOfData = 0;
+                        deco::clear_blocks(player_);
+                        deco::EscapeTally tally{};
+                        deco::decode_macroblock_coefs(player_, pattern, intra, merged, tally);
+                        EXPECT_EQ(player_->cursor.bitPos, expectedPos);
+                        EXPECT_EQ(player_->endOfData, expectedEnd);
+                        for (int k = 0; k < 6; ++k) {
+                            for (int i = 0; i < 64; ++i) {
+                                EXPECT_EQ(player_->cursor.coefBlocks[k][i], expected[k][i])
+                                    << "block " << k << " index " << i;
+                            }
                         }
+                        const bool apart = quantiser >= 4 && !merged;
+                        if (!apart) {
+                            EXPECT_EQ(tally.escapes, 0);
+                        }
+                        EXPECT_EQ(tally.bits, apart ? expectedPos : 0);
                     }
                 }
             }

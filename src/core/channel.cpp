@@ -95,6 +95,7 @@ bool build_channel(std::int32_t index, std::int32_t width, std::int32_t height, 
     adpcm_reset(&channel.adpcm);
     counters_reset(&channel.counters);
     forget_same_pixels(&channel.samePixels);
+    channel.escapeReading = {};
     channel.intraWait.enabled.store(false);
     intra_wait_restart(&channel.intraWait);
 

@@ -12,6 +12,7 @@
 #include "core/intra_wait.h"
 #include "deco/deco.h"
 #include "dsp/kernel_types.h"
+#include "video/escape_reading.h"
 #include "video/same_pixels.h"
 
 namespace deco {
@@ -43,6 +44,8 @@ struct ChannelState {
     std::mutex overlayLock;
     // Which macroblocks the two frame stores hold alike.
     SamePixels samePixels;
+    // How the coefficient reader takes ESCAPE in the next picture.
+    EscapeReading escapeReading;
     IntraWait intraWait;
     // True while the record is open, changed under both locks; read without
     // them by Deco_CreatePlayer's search for a free record, which must not

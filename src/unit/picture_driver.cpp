@@ -54,7 +54,7 @@ void decode_picture(DecoPlayer *player, ChannelState *channel) {
         std::swap(player->currentStore, player->referenceStore);
     }
     player->targetStore = player->currentStore;
-    const bool damaged = decode_macroblocks(player, g_library.kernels, &channel->samePixels);
+    const bool damaged = decode_macroblocks(player, g_library.kernels, &channel->samePixels, &channel->escapeReading);
     count_event(channel->counters.picturesDecoded);
     // A picture that ran past its data is dropped with its trailer; the
     // partly decoded store stays the next picture's reference.

@@ -47,7 +47,7 @@ namespace {
 
 struct Event {
     std::int32_t last, run, magnitude;
-    bool negative;
+    bool negative, escaped;
 };
 
 void read_escape_fields(DecoPlayer *player, Event &e) {
@@ -62,7 +62,8 @@ void read_escape_fields(DecoPlayer *player, Event &e) {
 bool read_event_checked(DecoPlayer *player, Event &e) {
     const std::int32_t symbol = read_tcoef(player);
     if (symbol == kNoCode) return false;
-    if (symbol == kTcoefEscape) {
+    e.escaped = symbol == kTcoefEscape;
+    if (e.escaped) {
         read_escape_fields(player, e);
         return true;
     }
@@ -161,8 +162,10 @@ struct FirstEvent {
 // fields and a short event's read both and merged under a mask, as the
 // entry's own RUN + 1 and level are 0 (a select written as ?: is compiled
 // back into the branch). Where ESCAPE is rare, reading it apart, beside
-// the 12-bit codes, costs less than the merge. ESCAPE: 0000011, LAST, RUN
-// in 6 bits, LEVEL in 8 bits, all in the window's top 22 bits.
+// the 12-bit codes, costs less than the merge; at quantisers of 4 and more
+// the channel's escape reading chooses by the share ESCAPE takes of the
+// bits. ESCAPE: 0000011, LAST, RUN in 6 bits, LEVEL in 8 bits, all in the
+// window's top 22 bits.
 constexpr std::int32_t kMergedEscapesBelow = 4;
 
 template <bool kMergedEscapes>
@@ -187,8 +190,9 @@ struct BlockWalk {
     std::int16_t *const *blocks;
     std::ptrdiff_t remaining;
     std::int16_t *block;
-    std::size_t after;  // scan positions passed in the block, the event's own included
-    bool noCode;        // a block was ended by no code
+    std::size_t after;     // scan positions passed in the block, the event's own included
+    bool noCode;           // a block was ended by no code
+    std::int32_t escapes;  // ESCAPEs read, counted where they are read apart
 };
 
 // Moves on after an event, to the next block when `last` is 1; false when
@@ -297,6 +301,7 @@ inline std::uint32_t put_long_code(BlockWalk &walk, const BlockReader &reader, s
     std::int32_t rec;
     std::uint32_t step;
     if (!kMergedEscapes && (lookahead >> 5) == kEscapePrefix) {
+        ++walk.escapes;
         rec = reader.escapeLevels[(window >> 42) & 255];
         walk.after += std::size_t((window >> 50) & 63) + 1;
         *last = std::size_t((window >> 56) & 1);
@@ -326,6 +331,7 @@ bool checked_event(DecoPlayer *player, const BlockReader &reader, BlockWalk &wal
     Event e;
     const bool found = read_event_checked(player, e);
     walk.noCode |= !found;
+    walk.escapes += found && e.escaped;
     *pos = player->cursor.bitPos;
     walk.after = found ? walk.after + std::size_t(e.run) + 1 : 65;
     std::size_t last = 1;
@@ -343,14 +349,15 @@ bool checked_event(DecoPlayer *player, const BlockReader &reader, BlockWalk &wal
 // (which is not consumed); each block's events start at scan position
 // kFirst. Events are read from a window while its top-ups lie inside the
 // unit, else through the checked reads. A block ended by no code sets
-// `noCode`.
+// `noCode`; ESCAPEs read apart are counted in `escapes`.
 template <bool kWeighted, std::size_t kFirst, bool kMergedEscapes>
 [[gnu::always_inline]] inline std::int32_t decode_events(DecoPlayer *player, const BlockReader &reader,
                                                          std::int16_t *const *blocks, int count, std::int32_t pos,
-                                                         bool &noCode) {
-    BlockWalk walk{blocks, count, blocks[count - 1], kFirst, false};
+                                                         bool &noCode, std::int64_t &escapes) {
+    BlockWalk walk{blocks, count, blocks[count - 1], kFirst, false, 0};
     const auto done = [&](std::int32_t end) {
         noCode |= walk.noCode;
+        if constexpr (!kMergedEscapes) escapes += walk.escapes;
         return end;
     };
     for (;;) {
@@ -416,17 +423,20 @@ inline std::int32_t read_dc_at(DecoPlayer *player, const BlockReader &reader, st
 
 // An inter macroblock's coded blocks are read as one run of events; an
 // intra macroblock's block by block, as an INTRADC stands between them.
+// Read apart, the macroblock's ESCAPEs and bits are added to the tally.
 template <bool kIntra, bool kWeighted, bool kMergedEscapes>
-bool decode_blocks(DecoPlayer *player, std::int32_t pattern) {
+bool decode_blocks(DecoPlayer *player, std::int32_t pattern, EscapeTally &tally) {
     const BlockReader reader = block_reader(player);
-    std::int32_t pos = player->cursor.bitPos;
+    const std::int32_t start = player->cursor.bitPos;
+    std::int32_t pos = start;
     bool noCode = false;
     if constexpr (kIntra) {
         for (int k = 0; k < 6; ++k) {
             std::int16_t *block = player->cursor.coefBlocks[k];
             pos = read_dc_at(player, reader, block, pos);
             if (pattern & (1 << (5 - k))) {
-                pos = decode_events<kWeighted, 1, kMergedEscapes>(player, reader, &block, 1, pos, noCode);
+                pos = decode_events<kWeighted, 1, kMergedEscapes>(player, reader, &block, 1, pos, noCode,
+                                                                  tally.escapes);
             }
         }
     } else {
@@ -439,25 +449,31 @@ bool decode_blocks(DecoPlayer *player, std::int32_t pattern) {
             coded[count] = player->cursor.coefBlocks[k];
             count += (pattern >> (5 - k)) & 1;
         }
-        if (count > 0) pos = decode_events<false, 0, kMergedEscapes>(player, reader, coded, count, pos, noCode);
+        if (count > 0) {
+            pos = decode_events<false, 0, kMergedEscapes>(player, reader, coded, count, pos, noCode, tally.escapes);
+        }
     }
     player->cursor.bitPos = pos;
+    if constexpr (!kMergedEscapes) tally.bits += pos - start;
     return noCode;
 }
 
 template <bool kIntra, bool kWeighted>
-bool decode_blocks_at_quantiser(DecoPlayer *player, std::int32_t pattern) {
-    if ((player->quantiser & 31) < kMergedEscapesBelow) return decode_blocks<kIntra, kWeighted, true>(player, pattern);
-    return decode_blocks<kIntra, kWeighted, false>(player, pattern);
+bool decode_blocks_at_quantiser(DecoPlayer *player, std::int32_t pattern, bool mergedEscapes, EscapeTally &tally) {
+    if ((player->quantiser & 31) < kMergedEscapesBelow || mergedEscapes) {
+        return decode_blocks<kIntra, kWeighted, true>(player, pattern, tally);
+    }
+    return decode_blocks<kIntra, kWeighted, false>(player, pattern, tally);
 }
 
 template <bool kWeighted, std::size_t kFirst>
 std::int32_t decode_block_at_quantiser(DecoPlayer *player, const BlockReader &reader, std::int16_t *block,
                                        std::int32_t pos, bool &noCode) {
+    std::int64_t escapes = 0;
     if (reader.qp < kMergedEscapesBelow) {
-        return decode_events<kWeighted, kFirst, true>(player, reader, &block, 1, pos, noCode);
+        return decode_events<kWeighted, kFirst, true>(player, reader, &block, 1, pos, noCode, escapes);
     }
-    return decode_events<kWeighted, kFirst, false>(player, reader, &block, 1, pos, noCode);
+    return decode_events<kWeighted, kFirst, false>(player, reader, &block, 1, pos, noCode, escapes);
 }
 
 }  // namespace
@@ -478,10 +494,13 @@ bool decode_block_coefs(DecoPlayer *player, int k, int inter) {
     return noCode;
 }
 
-bool decode_macroblock_coefs(DecoPlayer *player, std::int32_t pattern, bool intra) {
-    if (!intra) return decode_blocks_at_quantiser<false, false>(player, pattern);
-    if (player->weightMode == kWeightingOn) return decode_blocks_at_quantiser<true, true>(player, pattern);
-    return decode_blocks_at_quantiser<true, false>(player, pattern);
+bool decode_macroblock_coefs(DecoPlayer *player, std::int32_t pattern, bool intra, bool mergedEscapes,
+                             EscapeTally &tally) {
+    if (!intra) return decode_blocks_at_quantiser<false, false>(player, pattern, mergedEscapes, tally);
+    if (player->weightMode == kWeightingOn) {
+        return decode_blocks_at_quantiser<true, true>(player, pattern, mergedEscapes, tally);
+    }
+    return decode_blocks_at_quantiser<true, false>(player, pattern, mergedEscapes, tally);
 }
 
 }  // namespace deco

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "deco/deco.h"
+#include "video/escape_reading.h"
 
 namespace deco {
 
@@ -17,7 +18,9 @@ void clear_blocks(DecoPlayer *player);
 bool decode_block_coefs(DecoPlayer *player, int k, int inter);
 // The blocks of one macroblock, from all zero: for an intra macroblock each
 // block's INTRADC, and the TCOEF events of block k where bit 5 - k of
-// `pattern` is set.
-bool decode_macroblock_coefs(DecoPlayer *player, std::int32_t pattern, bool intra);
+// `pattern` is set. At quantisers of 4 and more ESCAPE is read merged when
+// `mergedEscapes` is set, else apart and counted in `tally`.
+bool decode_macroblock_coefs(DecoPlayer *player, std::int32_t pattern, bool intra, bool mergedEscapes,
+                             EscapeTally &tally);
 
 }  // namespace deco

@@ -222,9 +222,13 @@ void reconstruct_macroblock(DecoPlayer *player, const PictureOutput &out, std::i
 
 }  // namespace
 
-bool decode_macroblocks(DecoPlayer *player, const KernelTable &kernels, SamePixels *same) {
+bool decode_macroblocks(DecoPlayer *player, const KernelTable &kernels, SamePixels *same,
+                        EscapeReading *escapes) {
     write_guard_cells(player);
     clear_blocks(player);
+    EscapeReading *const escapeChoice = player->pictureType == kInterPicture ? escapes : nullptr;
+    const bool mergedEscapes = escape_reading_begin(escapeChoice);
+    EscapeTally escapeTally{};
     std::uint8_t *marks = same ? same_pixels_begin(same, player) : nullptr;
     const PictureOutput out{kernels, prediction_limits(player)};
     const int mbw = player->mbCols;
@@ -256,7 +260,9 @@ bool decode_macroblocks(DecoPlayer *player, const KernelTable &kernels, SamePixe
         if (pending) reconstruct_macroblock(player, out, pendingX, pendingY, pendingPattern, pendingMark);
         // An inter macroblock without coded blocks has no coefficients to read.
         const bool intra = is_intra(player->mbTypes[row + 1][column + 1]);
-        if (coded && (intra || pattern != 0)) noCode |= decode_macroblock_coefs(player, pattern, intra);
+        if (coded && (intra || pattern != 0)) {
+            noCode |= decode_macroblock_coefs(player, pattern, intra, mergedEscapes, escapeTally);
+        }
         // The last column sits at W - 16, also when W is no multiple of 16.
         pendingX = column == mbw - 1 ? width - 16 : 16 * column;
         pendingY = 16 * row;
@@ -274,6 +280,7 @@ bool decode_macroblocks(DecoPlayer *player, const KernelTable &kernels, SamePixe
     // the end of the data stopped the loop early, so no parsed data is lost.
     if (pending) reconstruct_macroblock(player, out, pendingX, pendingY, pendingPattern, pendingMark);
     if (same) same_pixels_end(same, player);
+    escape_reading_end(escapeChoice, mergedEscapes, escapeTally);
     return noCode || patterns < 0;
 }
 

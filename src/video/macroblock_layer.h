@@ -1,6 +1,7 @@
 #pragma once
 #include "deco/deco.h"
 #include "dsp/kernel_types.h"
+#include "video/escape_reading.h"
 #include "video/same_pixels.h"
 
 namespace deco {
@@ -10,9 +11,12 @@ namespace deco {
 void write_guard_cells(DecoPlayer *player);
 
 // Decodes every macroblock of the current picture into targetStore; with
-// `same`, copies that would not change the store are left out. Returns true
-// when the picture met a symbol that is no code (MCBPC, CBPY, MVD or TCOEF):
-// the picture is damaged, whatever the decoder made of it.
-bool decode_macroblocks(DecoPlayer *player, const KernelTable &kernels, SamePixels *same = nullptr);
+// `same`, copies that would not change the store are left out, and with
+// `escapes` the channel's choice of how to read ESCAPE in inter pictures is followed and
+// updated. Returns true when the picture met a symbol that is no code
+// (MCBPC, CBPY, MVD or TCOEF): the picture is damaged, whatever the decoder
+// made of it.
+bool decode_macroblocks(DecoPlayer *player, const KernelTable &kernels, SamePixels *same = nullptr,
+                        EscapeReading *escapes = nullptr);
 
 }  // namespace deco

@@ -137,7 +137,8 @@ inline void put_level(std::int16_t *block, std::size_t after, std::int32_t rec) 
 // What the blocks of one macroblock are read with.
 struct BlockReader {
     const std::uint8_t *data;
-    std::int64_t lastWindowByte;  // the last byte a window may be loaded at
+    std::int64_t lastWindowByte;     // the last byte a window may be loaded at
+    const std::uint8_t *lastWindow;  // that byte's address, data where there is none
     std::int32_t qp;
     const std::int16_t *levels;        // the quantiser's row of kSignedLevels
     const std::int16_t *escapeLevels;  // and of kEscapeLevels
@@ -145,7 +146,9 @@ struct BlockReader {
 
 BlockReader block_reader(const DecoPlayer *player) {
     const std::int32_t qp = player->quantiser & 31;
-    return {player->cursor.data, std::int64_t(player->cursor.length) - 8, qp,
+    const std::int64_t lastWindowByte = std::int64_t(player->cursor.length) - 8;
+    const std::uint8_t *const data = player->cursor.data;
+    return {data, lastWindowByte, lastWindowByte >= 0 ? data + lastWindowByte : data, qp,
             kSignedLevels[std::size_t(qp)].data(), kEscapeLevels[std::size_t(qp)].data()};
 }
 
@@ -208,11 +211,12 @@ template <std::size_t kFirst>
 }
 
 // A 64-bit window whose top `valid` bits are the stream's from the
-// position on; `next` is the first byte not yet in it.
+// position on; `next` is the first byte not yet in it, held as an address
+// so that the event loop keeps no register for the unit's start.
 struct EventWindow {
     std::uint64_t bits;
     std::uint32_t valid;
-    std::int64_t next;
+    const std::uint8_t *next;
 };
 
 // Whether a window may be loaded at pos and topped up once: its eight
@@ -223,11 +227,11 @@ inline bool window_fits(const BlockReader &reader, std::int32_t pos) {
 
 inline EventWindow window_at(const BlockReader &reader, std::int32_t pos) {
     const std::int64_t byte = std::int64_t(std::uint32_t(pos) >> 3);
-    return {load_be64(reader.data + byte) << (pos & 7), 56 - std::uint32_t(pos & 7), byte + 7};
+    return {load_be64(reader.data + byte) << (pos & 7), 56 - std::uint32_t(pos & 7), reader.data + byte + 7};
 }
 
-inline std::int32_t window_position(const EventWindow &window) {
-    return std::int32_t(8 * window.next - window.valid);
+inline std::int32_t window_position(const EventWindow &window, const BlockReader &reader) {
+    return std::int32_t(8 * (window.next - reader.data) - window.valid);
 }
 
 // Moves the window past `step` bits and returns the next look-ahead. The
@@ -235,11 +239,10 @@ inline std::int32_t window_position(const EventWindow &window) {
 // each event and no jump depends on how many an event took; the look-ahead
 // comes from the shifted window before the top-up, which only fills bits
 // below it, so the top-up lies off the chain from one lookup to the next.
-[[gnu::always_inline]] inline std::uint32_t advance(EventWindow &window, const BlockReader &reader,
-                                                    std::uint32_t step) {
+[[gnu::always_inline]] inline std::uint32_t advance(EventWindow &window, std::uint32_t step) {
     const std::uint64_t shifted = window.bits << step;
     window.valid -= step;
-    window.bits = shifted | (load_be64(reader.data + window.next) >> window.valid);
+    window.bits = shifted | (load_be64(window.next) >> window.valid);
     window.next += (63 - window.valid) >> 3;
     window.valid |= 56;
     return std::uint32_t(shifted >> 52);
@@ -378,20 +381,20 @@ template <bool kWeighted, std::size_t kFirst, bool kMergedEscapes>
                 const std::uint32_t givenBack =
                     put_pair<kWeighted, kMergedEscapes>(walk, reader, lookahead, step, window.bits, &last);
                 if (givenBack != 0) [[unlikely]] {
-                    pos = window_position(window) + std::int32_t(givenBack);
+                    pos = window_position(window, reader) + std::int32_t(givenBack);
                     return next_event<kFirst>(walk, 1) ? EventEnd::kRestart : EventEnd::kRunDone;
                 }
             } else {
                 step = put_long_code<kWeighted, kMergedEscapes>(walk, reader, lookahead, window.bits, &last);
             }
-            lookahead = kTopUp ? advance(window, reader, step) : advance_within(window, step);
+            lookahead = kTopUp ? advance(window, step) : advance_within(window, step);
             if (next_event<kFirst>(walk, last)) return EventEnd::kNext;
-            pos = window_position(window);
+            pos = window_position(window, reader);
             return EventEnd::kRunDone;
         };
         for (;;) {
-            if (window.next > reader.lastWindowByte) {
-                pos = window_position(window);
+            if (window.next > reader.lastWindow) {
+                pos = window_position(window, reader);
                 break;
             }
             // Two lookups a turn, only the first topping the window up:

@@ -244,8 +244,8 @@ bool decode_macroblocks(DecoPlayer *player, const KernelTable &kernels, SamePixe
     std::int32_t patterns = 0;
     bool noCode = false;
 
-    // Row and column are counted along, not divided out of n: a division
-    // each macroblock was 4 % of a sparse inter stream's time.
+    // Row and column are counted along, not divided out of n, which cost a
+    // division for every macroblock.
     int row = 0, column = -1;
     int n = 0;
     for (; n < total; ++n) {

@@ -19,7 +19,7 @@ PredictionLimits prediction_limits(const DecoPlayer *player);
 
 // The one-vector prediction is defined here, to be inlined into the
 // macroblock loop: it runs for most macroblocks of an inter picture, and a
-// call of its own cost a fifth of its instructions.
+// call of its own was a sixth of its instructions outside the kernels.
 namespace prediction {
 
 // Kernel index from the half-pixel flags: bit 0 horizontal, bit 1 vertical.

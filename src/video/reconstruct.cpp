@@ -13,9 +13,10 @@ void reconstruct_blocks(DecoPlayer *player, const KernelTable &kernels, std::ptr
     std::uint8_t *const targets[6] = {y, y + 8, y + 8 * w, y + 8 * w + 8, u, v};
     if (intra) {
         // An intra block that is not coded holds its INTRADC alone, whose
-        // transform is one value: it is filled, for a tenth of a
-        // transform's instructions. The pair transform stays for pairs of
-        // coded blocks, as it costs about as much as one block.
+        // transform is one value: it is filled, without the transform's
+        // passes or its test for a sparse block (half the intra blocks of
+        // a noisy scene). The pair transform stays for pairs of coded
+        // blocks, as it costs about as much as one block.
         for (int j = 0; j < 3; ++j) {
             const int k = 2 * j;
             const std::int32_t stride = j < 2 ? w : c;

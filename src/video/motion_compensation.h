@@ -11,8 +11,7 @@ namespace deco {
 // of area; they depend only on the picture's size, so they are found once
 // a picture.
 struct PredictionLimits {
-    std::int64_t wide, narrow,
-        chroma;  // 16 x 16 and 8 x 8 luma areas, 8 x 8 chroma areas
+    std::int64_t wide, narrow, chroma;  // 16 x 16 and 8 x 8 luma areas, 8 x 8 chroma areas
 };
 
 PredictionLimits prediction_limits(const DecoPlayer *player);
@@ -46,8 +45,7 @@ inline void predict_luma_area(DecoPlayer *player, const KernelTable &kernels, st
            wide ? 16 : 8);
 }
 
-// Both 8x8 chroma areas of the macroblock at luma (x, y) with chroma vector
-// (cx, cy).
+// Both 8x8 chroma areas of the macroblock at luma (x, y) with chroma vector (cx, cy).
 inline void predict_chroma(DecoPlayer *player, const KernelTable &kernels, std::int64_t limit, std::int32_t x,
                            std::int32_t y, std::int32_t cx, std::int32_t cy) {
     const std::int32_t c = player->width >> 1;

@@ -54,6 +54,7 @@ cases=(
   "cif-cellauto    352x288 2 cellauto=s=352x288:rate=25:rule=110"
   "cif-sierpinski  352x288 3 sierpinski=s=352x288:rate=25"
   "cif-life        352x288 5 life=s=352x288:rate=25:mold=10:ratio=0.2"
+  "cif-spectrum    352x288 2 colorspectrum=size=352x288:rate=25,rotate=0.3*t"
 )
 # Encoder options beyond the quantiser: the camera with sensor noise has
 # some 4-vector macroblocks, the intra noise short GOPs (4, and 1: every

@@ -180,6 +180,57 @@ TEST_F(MacroblockLayerTest, QuantiserTypesCarryNoDquant) {
     expect_chroma_blocks(0, 0, 68, 69);
 }
 
+// Every MCBPC of inter pictures with every CBPY, through the window (a long
+// trailer) and the checked reads: the header must take its codes' bits and
+// then the vectors, INTRADCs and blocks its type and pattern call for.
+TEST_F(MacroblockLayerTest, EveryInterMcbpcWithEveryCbpy) {
+    // By type and CBPC (Cb Cr).
+    const char *const mcbpcCodes[5][4] = {
+        {"1", "0011", "0010", "000101"},
+        {"011", "0000111", "0000110", "000000101"},
+        {"010", "0000101", "0000100", "00000101"},
+        {"00011", "00000100", "00000011", "0000011"},
+        {"000100", "000000100", "000000011", "000000010"},
+    };
+    // By intra pattern Y1 Y2 Y3 Y4; the inter pattern is its complement.
+    const char *const cbpyCodes[16] = {"0011",  "00101",  "00100", "1001", "00011", "0111", "000010", "1011",
+                                       "00010", "000011", "0101",  "1010", "0100",  "1000", "0110",   "11"};
+    for (const int trailerWords : {1, 12}) {
+        for (int mbType = 0; mbType < 5; ++mbType) {
+            for (int cbpc = 0; cbpc < 4; ++cbpc) {
+                for (int intraPattern = 0; intraPattern < 16; ++intraPattern) {
+                    SCOPED_TRACE(testing::Message() << "trailer " << trailerWords << " type " << mbType << " cbpc "
+                                                    << cbpc << " cbpy " << intraPattern);
+                    const bool intra = mbType >= 3;
+                    const int luma = intra ? intraPattern : intraPattern ^ 15;
+                    open(16, 16);
+                    BitWriter w;
+                    w.code("0").code(mcbpcCodes[mbType][cbpc]).code(cbpyCodes[intraPattern]);
+                    const int vectors = mbType == 2 ? 4 : intra ? 0 : 1;
+                    for (int i = 0; i < vectors; ++i) w.code("1").code("1");  // MVD 0, 0
+                    const int coded = __builtin_popcount(unsigned(luma)) + __builtin_popcount(unsigned(cbpc));
+                    if (intra) {
+                        // INTRADC of each block, each coded one followed by its event.
+                        const int pattern = (luma << 2) | cbpc;
+                        for (int k = 0; k < 6; ++k) {
+                            w.byte(128);
+                            if (pattern & (1 << (5 - k))) w.code("0111").code("0");
+                        }
+                    } else {
+                        for (int k = 0; k < coded; ++k) w.code("0111").code("0");  // LAST, RUN 0, LEVEL 1
+                    }
+                    const int bits = int(w.bitCount());
+                    for (int i = 0; i < trailerWords; ++i) trailer(w);
+                    EXPECT_EQ(decode(w, {.inter = 1, .quantiser = 4}), bits);
+                    EXPECT_EQ(type(0, 0), mbType);
+                    EXPECT_FALSE(damaged_);
+                    Deco_DeletePlayer(player_->slot);
+                }
+            }
+        }
+    }
+}
+
 TEST_F(MacroblockLayerTest, OptionFlagFourGivesIntraMacroblocksAVectorThatIsNotKept) {
     open(16, 16);
     BitWriter w;

@@ -128,6 +128,26 @@ constexpr std::array<ShortCode, 1024> kMvdShort = [] {
 static_assert(kMvdShort[512].value == 0 && kMvdShort[512].length == 1 && kMvdShort[0x030].length == 7 &&
               kMvdShort[0x016].length == 10 && kMvdShort[0x011].length == 0);
 
+constexpr std::array<InterHeaderCodes, 2048> kInterHeaderCodes = [] {
+    std::array<InterHeaderCodes, 2048> table{};
+    for (std::uint32_t b = 0; b < table.size(); ++b) {
+        const VlcEntry &mcbpc = kMcbpcInterTable[b >> (kInterHeaderLookahead - 9)];
+        if (mcbpc.length == 0 || mcbpc.value == kMcbpcStuffing) continue;
+        const std::uint32_t rest = (b << mcbpc.length) & 2047;
+        const VlcEntry &cbpy = kCbpyTable[rest >> (kInterHeaderLookahead - 6)];
+        if (cbpy.length == 0 || mcbpc.length + cbpy.length > kInterHeaderLookahead) continue;
+        table[b] = {std::uint8_t(mcbpc.value), std::uint8_t(cbpy.value), std::uint8_t(mcbpc.length + cbpy.length), 0};
+    }
+    return table;
+}();
+
+// 1 (INTER, CBPC 0) and 11 (CBPY 0); 011 (INTERQ) and 0011 (CBPY 15);
+// 00000 is no MCBPC code.
+static_assert(kInterHeaderCodes[0x700].length == 3 && kInterHeaderCodes[0x700].mcbpc == 0 &&
+              kInterHeaderCodes[0x700].cbpy == 0 && kInterHeaderCodes[0x330].length == 7 &&
+              kInterHeaderCodes[0x330].mcbpc == 1 && kInterHeaderCodes[0x330].cbpy == 15 &&
+              kInterHeaderCodes[0x000].length == 0);
+
 namespace {
 
 // The event whose code and sign bit lie in the first `room` bits of the

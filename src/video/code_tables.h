@@ -39,6 +39,17 @@ struct ShortCode {
 
 extern const std::array<ShortCode, 1024> kMvdShort;
 
+// MCBPC of inter pictures and the CBPY after it, by the 11-bit look-ahead
+// after COD, where both codes lie in it: one lookup instead of two on the
+// chain of a macroblock header. Length 0 where they do not, for stuffing
+// and for no code.
+struct InterHeaderCodes {
+    std::uint8_t mcbpc, cbpy, length, unused;
+};
+
+inline constexpr int kInterHeaderLookahead = 11;
+extern const std::array<InterHeaderCodes, 2048> kInterHeaderCodes;
+
 // TCOEF without its sign bit by the 12-bit look-ahead: (b >> 2) - 32 for
 // b >= 128, b - 8 below.
 extern const std::array<VlcEntry, 992> kTcoefTableShort;

@@ -82,6 +82,8 @@ std::int32_t parse_macroblock_header(DecoPlayer *player, Bits &bits, int row, in
                                      bool *stuffed) {
     const bool interPicture = player->pictureType == kInterPicture;
     std::int32_t mcbpc;
+    std::int32_t cbpy = kNoCode;
+    bool cbpyRead = false;
     for (;;) {
         if (interPicture) {
             const std::uint32_t cod = show(bits, 1);
@@ -92,6 +94,10 @@ std::int32_t parse_macroblock_header(DecoPlayer *player, Bits &bits, int row, in
                 player->mbTypes[row + 1][column + 1] = kInter;
                 *coded = false;
                 return 0;
+            }
+            if constexpr (std::is_same_v<Bits, InsideBits>) {
+                cbpyRead = inter_header_codes_from(bits, &mcbpc, &cbpy);
+                if (cbpyRead) break;
             }
             mcbpc = mcbpc_p_from(bits);
         } else {
@@ -104,7 +110,7 @@ std::int32_t parse_macroblock_header(DecoPlayer *player, Bits &bits, int row, in
             return 0;
         }
     }
-    const std::int32_t cbpy = cbpy_from(bits);
+    if (!cbpyRead) cbpy = cbpy_from(bits);
     const std::int32_t type = mcbpc & 7;
     const std::int32_t luma = is_intra(type) ? (cbpy ^ 15) : cbpy;
     const std::int32_t pattern = (mcbpc >> 4) | std::int32_t(std::uint32_t(luma) << 2);

@@ -95,6 +95,20 @@ inline std::int32_t mcbpc_p_from(Bits &b) { return mcbpc_from(b, kMcbpcInterTabl
 template <class Bits>
 inline std::int32_t cbpy_from(Bits &b) { return take(b, kCbpyTable[show(b, 6)]); }
 
+// MCBPC of an inter picture and CBPY from one lookup, where both lie in
+// the window's next 11 bits: the header's chain of dependent lookups is
+// one shorter (2-3 % on streams of many coded macroblocks of few
+// coefficients). False, with nothing taken, for longer pairs, stuffing and
+// no code, which the two lookups decode.
+inline bool inter_header_codes_from(InsideBits &b, std::int32_t *mcbpc, std::int32_t *cbpy) {
+    const InterHeaderCodes codes = kInterHeaderCodes[show(b, kInterHeaderLookahead)];
+    if (codes.length == 0) return false;
+    skip(b, codes.length);
+    *mcbpc = codes.mcbpc;
+    *cbpy = codes.cbpy;
+    return true;
+}
+
 template <class Bits>
 inline std::int32_t mvd_from(Bits &b) {
     // Away from the end of the unit the short codes, most differences, take

@@ -70,6 +70,36 @@ TEST(CpuFeatures, FlagsFromMadeUpProcessors) {
     g_fakeLeaves.clear();
 }
 
+// AVX-512 needs F, BW and VL in leaf 7 and the mask and ZMM state in XCR0,
+// on top of what AVX2 needs.
+std::uint64_t g_fakeXcr0 = 0;
+std::uint64_t fake_xcr0() { return g_fakeXcr0; }
+
+TEST(CpuFeatures, Avx512FromLeafSevenAndTheSavedState) {
+    constexpr std::uint32_t kAvx = 1u << 28, kOsxsave = 1u << 27;
+    constexpr std::uint32_t kAvx2 = 1u << 5, kF = 1u << 16, kBw = 1u << 30, kVl = 1u << 31;
+    const struct {
+        const char *name;
+        std::uint32_t leaf7Ebx;
+        std::uint64_t xcr0;
+        int expected;
+    } cases[] = {
+        {"all", kAvx2 | kF | kBw | kVl, 0xE7, deco::kCpuAvx512},
+        {"no BW", kAvx2 | kF | kVl, 0xE7, 0},
+        {"no VL", kAvx2 | kF | kBw, 0xE7, 0},
+        {"no AVX2", kF | kBw | kVl, 0xE7, 0},
+        {"ZMM state not saved", kAvx2 | kF | kBw | kVl, 0x07, 0},
+        {"upper ZMM16-31 not saved", kAvx2 | kF | kBw | kVl, 0x67, 0},
+    };
+    for (const auto &c : cases) {
+        g_fakeLeaves = {{0, vendor_leaf(7, "AuthenticAMD")}, {1, {0, 0, kAvx | kOsxsave, 0}}, {7, {0, c.leaf7Ebx, 0, 0}}};
+        g_fakeXcr0 = c.xcr0;
+        EXPECT_EQ(deco::avx512_flag_from_cpuid(true, fake_cpuid, fake_xcr0), c.expected) << c.name;
+    }
+    EXPECT_EQ(deco::avx512_flag_from_cpuid(false, fake_cpuid, fake_xcr0), 0);
+    g_fakeLeaves.clear();
+}
+
 // What the kernel reports for the first processor: vendor and flag words
 // (x86 only; other processors have no CPUID to compare).
 [[maybe_unused]] bool read_cpuinfo(std::string &vendor, std::set<std::string> &flags) {
@@ -128,6 +158,9 @@ TEST(CpuFeatures, MatchesWhatTheSystemReports) {
     // AVX2 only inside the library, where the system shows it usable.
     EXPECT_EQ((deco::probe_cpu_flags() & deco::kCpuAvx2) != 0, has("avx2") && has("avx") && has("xsave")) << vendor;
     EXPECT_EQ(check_cpu_features() & deco::kCpuAvx2, 0);
+    const bool avx512 = has("avx512f") && has("avx512bw") && has("avx512vl") && has("avx2") && has("xsave");
+    EXPECT_EQ((deco::probe_cpu_flags() & deco::kCpuAvx512) != 0, avx512) << vendor;
+    EXPECT_EQ(check_cpu_features() & deco::kCpuAvx512, 0);
 #endif
 }
 

@@ -108,15 +108,18 @@ TEST(IntegerTransform, ShortcutsMatchTheFullComputation) {
     }
 }
 
-// The SIMD versions this processor runs: SSE2 alone and with AVX2, or NEON.
+// The SIMD versions this processor runs: SSE2 alone, with AVX2 and with
+// AVX-512, or NEON.
 std::vector<int> simd_flag_sets() {
     const int all = deco::probe_cpu_flags();
-    std::vector<int> sets = {all & ~deco::kCpuAvx2};
-    if (all & deco::kCpuAvx2) sets.push_back(all);
+    std::vector<int> sets = {all & ~(deco::kCpuAvx2 | deco::kCpuAvx512)};
+    if (all & deco::kCpuAvx2) sets.push_back(all & ~deco::kCpuAvx512);
+    if (all & deco::kCpuAvx512) sets.push_back(all);
     return sets;
 }
 
 const char *simd_name(int flags) {
+    if (flags & deco::kCpuAvx512) return "avx512";
     return flags & deco::kCpuAvx2 ? "avx2" : (flags & deco::kCpuNeon ? "neon" : "sse2");
 }
 
@@ -414,6 +417,59 @@ TEST_F(ReconstructionTest, PairOutputMatchesTheReferenceOnEachBlock) {
                 ASSERT_EQ(std::memcmp(actual, expected, sizeof actual), 0) << v.name << " inter " << inter << " trial " << trial;
                 ASSERT_EQ(std::memcmp(a.v, Block{}.v, sizeof a.v), 0) << v.name << " block A, trial " << trial;
                 ASSERT_EQ(std::memcmp(b.v, Block{}.v, sizeof b.v), 0) << v.name << " block B, trial " << trial;
+            }
+        }
+    }
+}
+
+// The four-block kernels, C and SIMD, against the plain steps on each of a
+// macroblock's luma blocks, each block's density drawn apart, both clamps;
+// each leaves all four blocks zero.
+TEST_F(ReconstructionTest, QuadOutputMatchesTheReferenceOnEachBlock) {
+    struct Version {
+        const char *name;
+        deco::BlockQuadOutputFn store, add;
+    };
+    std::vector<Version> versions = {
+        {"c", deco::transform_store_quad_c, deco::transform_add_quad_c},
+        {"table", deco::g_library.kernels.transformStoreQuad, deco::g_library.kernels.transformAddQuad}};
+    for (const int flags : simd_flag_sets()) {
+        const deco::BlockQuadOutput quad = deco::block_quad_output_simd(flags);
+        if (quad.store) versions.push_back({simd_name(flags), quad.store, quad.add});
+    }
+    std::mt19937 random(12);
+    constexpr int kStride = 37;
+    std::uint8_t pixels[17 * kStride], expected[sizeof pixels];
+    const int offsets[4] = {1, 9, 1 + 8 * kStride, 9 + 8 * kStride};
+    for (int trial = 0; trial < 10000; ++trial) {
+        Block in[4];
+        for (int k = 0; k < 4; ++k) {
+            const int kind = int(random() % 4);  // DC alone, one anywhere, a few, many
+            const int count = kind <= 1 ? 1 : (kind == 2 ? 1 + int(random() % 6) : 1 + int(random() % 64));
+            const int limit = (trial + k) % 3 == 0 ? 32768 : ((trial + k) % 3 == 1 ? 2048 : 300);
+            for (int i = 0; i < count; ++i) {
+                in[k].v[kind == 0 ? 0 : int(random() % 64)] = std::int16_t(int(random() % (2 * limit)) - limit);
+            }
+        }
+        for (std::uint8_t &p : pixels) p = std::uint8_t(random());
+        for (const int inter : {0, 1}) {
+            std::memcpy(expected, pixels, sizeof pixels);
+            for (int k = 0; k < 4; ++k) {
+                Block reference = in[k];
+                deco::exact_idct(reference.v);
+                (inter ? deco::add_clamped : deco::store_clamped)(reference.v, expected + offsets[k], kStride);
+            }
+            for (const Version &v : versions) {
+                std::int16_t blocks[4][64];
+                for (int k = 0; k < 4; ++k) std::memcpy(blocks[k], in[k].v, sizeof blocks[k]);
+                std::uint8_t actual[sizeof pixels];
+                std::memcpy(actual, pixels, sizeof pixels);
+                (inter ? v.add : v.store)(blocks[0], actual + 1, kStride);
+                ASSERT_EQ(std::memcmp(actual, expected, sizeof actual), 0)
+                    << v.name << " inter " << inter << " trial " << trial;
+                for (int k = 0; k < 4; ++k) {
+                    ASSERT_EQ(std::memcmp(blocks[k], Block{}.v, sizeof blocks[k]), 0) << v.name << " block " << k;
+                }
             }
         }
     }

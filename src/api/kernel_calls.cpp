@@ -61,6 +61,8 @@ DECO_API void DECO_CALL idct_xmm(int16_t *block) { export_idct().xmm(block); }
 
 DECO_API void DECO_CALL idct_sse2(int16_t *block) { export_idct().sse2(block); }
 
-DECO_API int DECO_CALL check_cpu_features(void) { return deco::probe_cpu_flags() & ~(deco::kCpuAvx2 | deco::kCpuNeon); }
+DECO_API int DECO_CALL check_cpu_features(void) {
+    return deco::probe_cpu_flags() & ~(deco::kCpuAvx2 | deco::kCpuAvx512 | deco::kCpuNeon);
+}
 
 }  // extern "C"

@@ -35,4 +35,16 @@ void each_of_two(std::int16_t *blockA, std::int16_t *blockB, std::uint8_t *dstA,
 inline constexpr BlockPairOutputFn transform_store_pair_c = each_of_two<transform_store_c>;
 inline constexpr BlockPairOutputFn transform_add_pair_c = each_of_two<transform_add_c>;
 
+// A macroblock's four luma blocks: the C reference, SSE2, AVX2 and NEON
+// run their two-block kernel on blocks 0 and 1, then on 2 and 3; AVX-512
+// transforms all four at once (exact_idct.h).
+template <BlockPairOutputFn kPair>
+void each_pair_of_four(std::int16_t *blocks, std::uint8_t *dst, std::int32_t stride) {
+    kPair(blocks, blocks + 64, dst, dst + 8, stride);
+    std::uint8_t *const lower = dst + 8 * static_cast<std::ptrdiff_t>(stride);
+    kPair(blocks + 128, blocks + 192, lower, lower + 8, stride);
+}
+inline constexpr BlockQuadOutputFn transform_store_quad_c = each_pair_of_four<transform_store_pair_c>;
+inline constexpr BlockQuadOutputFn transform_add_quad_c = each_pair_of_four<transform_add_pair_c>;
+
 }  // namespace deco

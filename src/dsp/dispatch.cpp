@@ -105,6 +105,33 @@ BlockPairOutput block_pair_output_simd(int cpuFlags) {
     return {nullptr, nullptr};
 }
 
+BlockQuadOutput block_quad_output_simd(int cpuFlags) {
+#if defined(DECO_HAVE_AVX512_KERNELS)
+    if ((cpuFlags & kCpuAvx512) && (cpuFlags & kCpuAvx2) && (cpuFlags & CPU_SSE2)) {
+        return {transform_store_quad_avx512, transform_add_quad_avx512};
+    }
+#endif
+#if DECO_ARCH_X86_64
+    if ((cpuFlags & kCpuAvx2) && (cpuFlags & CPU_SSE2)) {
+        return {each_pair_of_four<transform_store_pair_avx2>, each_pair_of_four<transform_add_pair_avx2>};
+    }
+#endif
+#if DECO_ARCH_X86
+    if (cpuFlags & CPU_SSE2) {
+        return {each_pair_of_four<each_of_two<transform_store_sse2>>,
+                each_pair_of_four<each_of_two<transform_add_sse2>>};
+    }
+#endif
+#if DECO_ARCH_AARCH64
+    if (cpuFlags & kCpuNeon) {
+        return {each_pair_of_four<each_of_two<transform_store_neon>>,
+                each_pair_of_four<each_of_two<transform_add_neon>>};
+    }
+#endif
+    (void)cpuFlags;
+    return {nullptr, nullptr};
+}
+
 KernelTable kernel_table_for(int cpuFlags) {
     const ExactIdctFn transform = exact_idct_simd(cpuFlags);
     const BlockOutputPair output = block_output_simd(cpuFlags);
@@ -115,6 +142,9 @@ KernelTable kernel_table_for(int cpuFlags) {
     const BlockPairOutput pairs = block_pair_output_simd(cpuFlags);
     table.transformStorePair = pairs.store ? pairs.store : transform_store_pair_c;
     table.transformAddPair = pairs.add ? pairs.add : transform_add_pair_c;
+    const BlockQuadOutput quads = block_quad_output_simd(cpuFlags);
+    table.transformStoreQuad = quads.store ? quads.store : transform_store_quad_c;
+    table.transformAddQuad = quads.add ? quads.add : transform_add_quad_c;
     for (int i = 0; i < kMcKernelCount; ++i) table.mc[i] = mc_kernel_for(i, cpuFlags);
     for (int f = 0; f < 4; ++f) {
         const McChromaFn chroma = mc_chroma_simd(f, cpuFlags);

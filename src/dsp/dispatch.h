@@ -27,6 +27,10 @@ struct BlockPairOutput {
     BlockPairOutputFn store, add;
 };
 BlockPairOutput block_pair_output_simd(int cpuFlags);
+struct BlockQuadOutput {
+    BlockQuadOutputFn store, add;
+};
+BlockQuadOutput block_quad_output_simd(int cpuFlags);
 AdpcmFrameFn adpcm_frame_simd(int cpuFlags);
 PictureCopyFn picture_copy_simd(int cpuFlags);
 

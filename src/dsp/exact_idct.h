@@ -34,5 +34,9 @@ void transform_store_pair_avx2(std::int16_t *blockA, std::int16_t *blockB, std::
                                std::int32_t stride);
 void transform_add_pair_avx2(std::int16_t *blockA, std::int16_t *blockB, std::uint8_t *dstA, std::uint8_t *dstB,
                              std::int32_t stride);
+// A macroblock's four luma blocks at once with AVX-512, block k in 128-bit
+// lane k of every register (x86-64, where the build has AVX-512 kernels).
+void transform_store_quad_avx512(std::int16_t *blocks, std::uint8_t *dst, std::int32_t stride);
+void transform_add_quad_avx512(std::int16_t *blocks, std::uint8_t *dst, std::int32_t stride);
 
 }  // namespace deco

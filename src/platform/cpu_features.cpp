@@ -50,6 +50,14 @@ int avx2_flag_from_cpuid(bool cpuidSupported, CpuidQueryFn query, std::uint64_t 
     return bit(query(7).ebx, 5) ? kCpuAvx2 : 0;
 }
 
+int avx512_flag_from_cpuid(bool cpuidSupported, CpuidQueryFn query, std::uint64_t (*xcr0)()) {
+    if (avx2_flag_from_cpuid(cpuidSupported, query, xcr0) == 0) return 0;
+    // The opmask, upper ZMM0-15 and ZMM16-31 state in XCR0, with XMM and YMM.
+    if ((xcr0() & 0xE6) != 0xE6) return 0;
+    const std::uint32_t ebx = query(7).ebx;
+    return bit(ebx, 16) && bit(ebx, 30) && bit(ebx, 31) ? kCpuAvx512 : 0;
+}
+
 int neon_flag_from_hwcap(std::uint64_t hwcap) {
     // HWCAP_ASIMD, bit 1 of AT_HWCAP on arm64 Linux.
     return (hwcap >> 1) & 1u ? kCpuNeon : 0;
@@ -58,7 +66,8 @@ int neon_flag_from_hwcap(std::uint64_t hwcap) {
 int probe_cpu_flags() {
     const int neon = DECO_ARCH_AARCH64 ? neon_flag_from_hwcap(read_hwcap()) : 0;
     return cpu_features_from_cpuid(cpuid_supported(), cpuid_query) |
-           avx2_flag_from_cpuid(cpuid_supported(), cpuid_query, read_xcr0) | neon;
+           avx2_flag_from_cpuid(cpuid_supported(), cpuid_query, read_xcr0) |
+           avx512_flag_from_cpuid(cpuid_supported(), cpuid_query, read_xcr0) | neon;
 }
 
 }  // namespace deco

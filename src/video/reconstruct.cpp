@@ -16,8 +16,14 @@ void reconstruct_blocks(DecoPlayer *player, const KernelTable &kernels, std::ptr
         // transform is one value: it is filled, without the transform's
         // passes or its test for a sparse block (half the intra blocks of
         // a noisy scene). The pair transform stays for pairs of coded
-        // blocks, as it costs about as much as one block.
-        for (int j = 0; j < 3; ++j) {
+        // blocks, as it costs about as much as one block, and four coded
+        // luma blocks take the four-block transform.
+        int firstPair = 0;
+        if ((pattern >> 2) == 15) {
+            kernels.transformStoreQuad(blocks[0], y, w);
+            firstPair = 2;
+        }
+        for (int j = firstPair; j < 3; ++j) {
             const int k = 2 * j;
             const std::int32_t stride = j < 2 ? w : c;
             const std::int32_t both = (pattern >> (4 - k)) & 3;
@@ -43,6 +49,12 @@ void reconstruct_blocks(DecoPlayer *player, const KernelTable &kernels, std::ptr
     // is selected instead.
     std::uint32_t pairs = 0;
     for (int j = 0; j < 3; ++j) pairs |= std::uint32_t(((pattern >> (4 - 2 * j)) & 3) != 0) << j;
+    // Four coded luma blocks take the four-block transform; the chroma
+    // pair, if coded, is left.
+    if ((pattern >> 2) == 15) {
+        kernels.transformAddQuad(blocks[0], y, w);
+        pairs &= 4;
+    }
     while (pairs != 0) {
         const int j = __builtin_ctz(pairs);
         pairs &= pairs - 1;

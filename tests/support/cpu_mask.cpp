@@ -14,6 +14,6 @@ int cpu_mask() {
     return mask;
 }
 
-int simd_flags() { return deco::probe_cpu_flags() & ~deco::kCpuAvx2; }
+int simd_flags() { return deco::probe_cpu_flags() & ~(deco::kCpuAvx2 | deco::kCpuAvx512); }
 
 }  // namespace deco_test

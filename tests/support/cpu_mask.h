@@ -9,8 +9,8 @@ namespace deco_test {
 int cpu_mask();
 
 // The flags the SIMD kernels are chosen by on this processor: SSE2 and the
-// other CPU_* flags on x86, NEON on 64-bit Arm; without AVX2, whose kernels
-// are tested on their own.
+// other CPU_* flags on x86, NEON on 64-bit Arm; without AVX2 and AVX-512,
+// whose kernels are tested on their own.
 int simd_flags();
 
 }  // namespace deco_test

@@ -39,8 +39,19 @@ struct Avx2Ops {
     static __m256i srai16(__m256i a) { return _mm256_srai_epi16(a, N); }
     static __m256i unpacklo16(__m256i a, __m256i b) { return _mm256_unpacklo_epi16(a, b); }
     static __m256i unpackhi16(__m256i a, __m256i b) { return _mm256_unpackhi_epi16(a, b); }
+    static __m256i unpacklo32(__m256i a, __m256i b) { return _mm256_unpacklo_epi32(a, b); }
+    static __m256i unpackhi32(__m256i a, __m256i b) { return _mm256_unpackhi_epi32(a, b); }
+    static __m256i unpacklo64(__m256i a, __m256i b) { return _mm256_unpacklo_epi64(a, b); }
+    static __m256i unpackhi64(__m256i a, __m256i b) { return _mm256_unpackhi_epi64(a, b); }
     template <int Order>
     static __m256i shuffle32(__m256i a) { return _mm256_shuffle_epi32(a, Order); }
+
+    template <int N>
+    static __m256i srai32(__m256i a) { return _mm256_srai_epi32(a, N); }
+    template <int N>
+    static __m256i slli32(__m256i a) { return _mm256_slli_epi32(a, N); }
+    static __m256i packs32(__m256i a, __m256i b) { return _mm256_packs_epi32(a, b); }
+    static __m256i blend_odd16(__m256i a, __m256i b) { return _mm256_blend_epi16(a, b, 0xAA); }
 };
 
 using Sums = Avx2Ops::Sums;

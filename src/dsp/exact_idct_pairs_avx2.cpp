@@ -13,58 +13,6 @@ namespace deco {
 
 namespace {
 
-// Pass 1, vertical, on the rows v[i] of both blocks: row i of the result
-// holds columns 0, 4, 1, 5, 2, 6, 3, 7 in that order. Each 16-bit result
-// is its 32-bit sum's bits 11..26 (the plain version keeps the low 16 bits
-// of the sum shifted right by 11), so columns 0..3 take an arithmetic
-// shift right and columns 4..7 a shift left by 5 into the upper halves of
-// the 32-bit lanes, and one blend of the words joins them: no sign
-// extension and no pack.
-inline void first_pass(__m256i v[8]) {
-    const Sums lo = line_sums<0>(_mm256_unpacklo_epi16(v[0], v[4]), _mm256_unpacklo_epi16(v[2], v[6]),
-                                 _mm256_unpacklo_epi16(v[1], v[3]), _mm256_unpacklo_epi16(v[5], v[7]));
-    const Sums hi = line_sums<0>(_mm256_unpackhi_epi16(v[0], v[4]), _mm256_unpackhi_epi16(v[2], v[6]),
-                                 _mm256_unpackhi_epi16(v[1], v[3]), _mm256_unpackhi_epi16(v[5], v[7]));
-    const __m256i bias = _mm256_set1_epi32(1024);
-    for (int i = 0; i < 8; ++i) {
-        v[i] = _mm256_blend_epi16(_mm256_srai_epi32(_mm256_add_epi32(lo.s[i], bias), 11),
-                                  _mm256_slli_epi32(_mm256_add_epi32(hi.s[i], bias), 5), 0xAA);
-    }
-}
-
-// Pass 2, horizontal, on the transposed result of pass 1, whose t[k] holds
-// column 0, 4, 1, 5, 2, 6, 3, 7 for k = 0..7; v[i] is element i of every
-// row, in row order. The results fit 16 bits (a 32-bit sum shifted right
-// by 20), so the saturating pack keeps them.
-inline void second_pass(__m256i t[8]) {
-    const Sums lo = line_sums<32>(_mm256_unpacklo_epi16(t[0], t[1]), _mm256_unpacklo_epi16(t[4], t[5]),
-                                  _mm256_unpacklo_epi16(t[2], t[6]), _mm256_unpacklo_epi16(t[3], t[7]));
-    const Sums hi = line_sums<32>(_mm256_unpackhi_epi16(t[0], t[1]), _mm256_unpackhi_epi16(t[4], t[5]),
-                                  _mm256_unpackhi_epi16(t[2], t[6]), _mm256_unpackhi_epi16(t[3], t[7]));
-    for (int i = 0; i < 8; ++i) {
-        t[i] = _mm256_packs_epi32(_mm256_srai_epi32(lo.s[i], 20), _mm256_srai_epi32(hi.s[i], 20));
-    }
-}
-
-inline void transpose(__m256i v[8]) {
-    const __m256i a0 = _mm256_unpacklo_epi16(v[0], v[1]), a1 = _mm256_unpackhi_epi16(v[0], v[1]);
-    const __m256i a2 = _mm256_unpacklo_epi16(v[2], v[3]), a3 = _mm256_unpackhi_epi16(v[2], v[3]);
-    const __m256i a4 = _mm256_unpacklo_epi16(v[4], v[5]), a5 = _mm256_unpackhi_epi16(v[4], v[5]);
-    const __m256i a6 = _mm256_unpacklo_epi16(v[6], v[7]), a7 = _mm256_unpackhi_epi16(v[6], v[7]);
-    const __m256i b0 = _mm256_unpacklo_epi32(a0, a2), b1 = _mm256_unpackhi_epi32(a0, a2);
-    const __m256i b2 = _mm256_unpacklo_epi32(a1, a3), b3 = _mm256_unpackhi_epi32(a1, a3);
-    const __m256i b4 = _mm256_unpacklo_epi32(a4, a6), b5 = _mm256_unpackhi_epi32(a4, a6);
-    const __m256i b6 = _mm256_unpacklo_epi32(a5, a7), b7 = _mm256_unpackhi_epi32(a5, a7);
-    v[0] = _mm256_unpacklo_epi64(b0, b4);
-    v[1] = _mm256_unpackhi_epi64(b0, b4);
-    v[2] = _mm256_unpacklo_epi64(b1, b5);
-    v[3] = _mm256_unpackhi_epi64(b1, b5);
-    v[4] = _mm256_unpacklo_epi64(b2, b6);
-    v[5] = _mm256_unpackhi_epi64(b2, b6);
-    v[6] = _mm256_unpacklo_epi64(b3, b7);
-    v[7] = _mm256_unpackhi_epi64(b3, b7);
-}
-
 inline __m128i row_of(const std::int16_t *block, int i) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 8 * i));
 }
@@ -95,10 +43,7 @@ inline void transform_pair(std::int16_t *a, std::int16_t *b, __m256i v[8]) {
         _mm_storeu_si128(reinterpret_cast<__m128i *>(a + 8 * i), _mm_setzero_si128());
         _mm_storeu_si128(reinterpret_cast<__m128i *>(b + 8 * i), _mm_setzero_si128());
     }
-    first_pass(v);
-    transpose(v);
-    second_pass(v);
-    transpose(v);
+    transform_lanes<Avx2Ops>(v);
 }
 
 // Row r of A's pixels in the low half, of B's in the high half, as 16-bit values.

@@ -5,13 +5,14 @@
 #include <immintrin.h>
 
 #include "dsp/exact_idct.h"
-#include "dsp/exact_idct_lines.h"
+#include "dsp/exact_idct_x86_parts.h"
 
 namespace deco {
 
 namespace {
 
-// The operations of the transform's line kernel on 512-bit registers.
+// The operations of the transform's line kernel and of its passes within
+// 128-bit lanes (exact_idct_x86_parts.h) on 512-bit registers.
 struct Avx512Ops {
     using V = __m512i;
     struct Sums {
@@ -24,61 +25,20 @@ struct Avx512Ops {
     static __m512i add(__m512i a, __m512i b) { return _mm512_add_epi32(a, b); }
     static __m512i sub(__m512i a, __m512i b) { return _mm512_sub_epi32(a, b); }
     static __m512i madd(__m512i a, __m512i b) { return _mm512_madd_epi16(a, b); }
+
+    static __m512i unpacklo16(__m512i a, __m512i b) { return _mm512_unpacklo_epi16(a, b); }
+    static __m512i unpackhi16(__m512i a, __m512i b) { return _mm512_unpackhi_epi16(a, b); }
+    static __m512i unpacklo32(__m512i a, __m512i b) { return _mm512_unpacklo_epi32(a, b); }
+    static __m512i unpackhi32(__m512i a, __m512i b) { return _mm512_unpackhi_epi32(a, b); }
+    static __m512i unpacklo64(__m512i a, __m512i b) { return _mm512_unpacklo_epi64(a, b); }
+    static __m512i unpackhi64(__m512i a, __m512i b) { return _mm512_unpackhi_epi64(a, b); }
+    template <int N>
+    static __m512i srai32(__m512i a) { return _mm512_srai_epi32(a, N); }
+    template <int N>
+    static __m512i slli32(__m512i a) { return _mm512_slli_epi32(a, N); }
+    static __m512i packs32(__m512i a, __m512i b) { return _mm512_packs_epi32(a, b); }
+    static __m512i blend_odd16(__m512i a, __m512i b) { return _mm512_mask_blend_epi16(0xAAAAAAAAu, a, b); }
 };
-
-using Sums = Avx512Ops::Sums;
-
-template <int Rounding>
-inline Sums line_sums(__m512i x04, __m512i x26, __m512i x13, __m512i x57) {
-    return idct_line_sums<Avx512Ops, Rounding>(x04, x26, x13, x57);
-}
-
-// Pass 1, vertical, as in the AVX2 version: each result is its 32-bit
-// sum's bits 11..26, columns 0..3 shifted right, 4..7 shifted left into
-// the upper halves and joined with one word blend (mask bit set: the
-// shifted-left word), in the column order 0, 4, 1, 5, 2, 6, 3, 7.
-inline void first_pass(__m512i v[8]) {
-    const Sums lo = line_sums<0>(_mm512_unpacklo_epi16(v[0], v[4]), _mm512_unpacklo_epi16(v[2], v[6]),
-                                 _mm512_unpacklo_epi16(v[1], v[3]), _mm512_unpacklo_epi16(v[5], v[7]));
-    const Sums hi = line_sums<0>(_mm512_unpackhi_epi16(v[0], v[4]), _mm512_unpackhi_epi16(v[2], v[6]),
-                                 _mm512_unpackhi_epi16(v[1], v[3]), _mm512_unpackhi_epi16(v[5], v[7]));
-    const __m512i bias = _mm512_set1_epi32(1024);
-    for (int i = 0; i < 8; ++i) {
-        v[i] = _mm512_mask_blend_epi16(0xAAAAAAAAu, _mm512_srai_epi32(_mm512_add_epi32(lo.s[i], bias), 11),
-                                       _mm512_slli_epi32(_mm512_add_epi32(hi.s[i], bias), 5));
-    }
-}
-
-// Pass 2, horizontal, on the transposed result of pass 1; the results fit
-// 16 bits, so the saturating pack keeps them.
-inline void second_pass(__m512i t[8]) {
-    const Sums lo = line_sums<32>(_mm512_unpacklo_epi16(t[0], t[1]), _mm512_unpacklo_epi16(t[4], t[5]),
-                                  _mm512_unpacklo_epi16(t[2], t[6]), _mm512_unpacklo_epi16(t[3], t[7]));
-    const Sums hi = line_sums<32>(_mm512_unpackhi_epi16(t[0], t[1]), _mm512_unpackhi_epi16(t[4], t[5]),
-                                  _mm512_unpackhi_epi16(t[2], t[6]), _mm512_unpackhi_epi16(t[3], t[7]));
-    for (int i = 0; i < 8; ++i) {
-        t[i] = _mm512_packs_epi32(_mm512_srai_epi32(lo.s[i], 20), _mm512_srai_epi32(hi.s[i], 20));
-    }
-}
-
-inline void transpose(__m512i v[8]) {
-    const __m512i a0 = _mm512_unpacklo_epi16(v[0], v[1]), a1 = _mm512_unpackhi_epi16(v[0], v[1]);
-    const __m512i a2 = _mm512_unpacklo_epi16(v[2], v[3]), a3 = _mm512_unpackhi_epi16(v[2], v[3]);
-    const __m512i a4 = _mm512_unpacklo_epi16(v[4], v[5]), a5 = _mm512_unpackhi_epi16(v[4], v[5]);
-    const __m512i a6 = _mm512_unpacklo_epi16(v[6], v[7]), a7 = _mm512_unpackhi_epi16(v[6], v[7]);
-    const __m512i b0 = _mm512_unpacklo_epi32(a0, a2), b1 = _mm512_unpackhi_epi32(a0, a2);
-    const __m512i b2 = _mm512_unpacklo_epi32(a1, a3), b3 = _mm512_unpackhi_epi32(a1, a3);
-    const __m512i b4 = _mm512_unpacklo_epi32(a4, a6), b5 = _mm512_unpackhi_epi32(a4, a6);
-    const __m512i b6 = _mm512_unpacklo_epi32(a5, a7), b7 = _mm512_unpackhi_epi32(a5, a7);
-    v[0] = _mm512_unpacklo_epi64(b0, b4);
-    v[1] = _mm512_unpackhi_epi64(b0, b4);
-    v[2] = _mm512_unpacklo_epi64(b1, b5);
-    v[3] = _mm512_unpackhi_epi64(b1, b5);
-    v[4] = _mm512_unpacklo_epi64(b2, b6);
-    v[5] = _mm512_unpackhi_epi64(b2, b6);
-    v[6] = _mm512_unpacklo_epi64(b3, b7);
-    v[7] = _mm512_unpackhi_epi64(b3, b7);
-}
 
 // The transformed rows of the four blocks in v, block k in lane k, and the
 // blocks cleared. The one-coefficient shortcut of the smaller versions is
@@ -95,10 +55,7 @@ inline void transform_quad(std::int16_t *blocks, __m512i v[8]) {
         v[i] = _mm512_inserti64x4(_mm512_castsi256_si512(ab), cd, 1);
     }
     for (int k = 0; k < 8; ++k) _mm512_storeu_si512(blocks + 32 * k, _mm512_setzero_si512());
-    first_pass(v);
-    transpose(v);
-    second_pass(v);
-    transpose(v);
+    transform_lanes<Avx512Ops>(v);
 }
 
 // Rows r of blocks 0 and 1 (one 16-byte row of the area) and of blocks 2

@@ -1,7 +1,8 @@
 // The parts of the x86 versions of the exact transform that do not depend
 // on the vector width: the line kernel's operations on 128-bit registers,
-// loading with the shortcut for blocks of one coefficient, the transpose and the clamped
-// output of eight rows of 16-bit values. Internal linkage, so that each
+// loading with the shortcut for blocks of one coefficient, the transpose
+// and the two passes within 128-bit lanes, and the clamped output of eight
+// rows of 16-bit values. Internal linkage, so that each
 // file keeps the copy built with its own instruction set.
 #pragma once
 #include <emmintrin.h>
@@ -42,6 +43,10 @@ struct Sse2Ops {
     static __m128i srai16(__m128i a) { return _mm_srai_epi16(a, N); }
     static __m128i unpacklo16(__m128i a, __m128i b) { return _mm_unpacklo_epi16(a, b); }
     static __m128i unpackhi16(__m128i a, __m128i b) { return _mm_unpackhi_epi16(a, b); }
+    static __m128i unpacklo32(__m128i a, __m128i b) { return _mm_unpacklo_epi32(a, b); }
+    static __m128i unpackhi32(__m128i a, __m128i b) { return _mm_unpackhi_epi32(a, b); }
+    static __m128i unpacklo64(__m128i a, __m128i b) { return _mm_unpacklo_epi64(a, b); }
+    static __m128i unpackhi64(__m128i a, __m128i b) { return _mm_unpackhi_epi64(a, b); }
     template <int Order>
     static __m128i shuffle32(__m128i a) { return _mm_shuffle_epi32(a, Order); }
 };
@@ -129,23 +134,77 @@ inline bool load_rows_sparse(std::int16_t *block, __m128i v[8]) {
     return true;
 }
 
-inline void transpose(__m128i v[8]) {
-    const __m128i a0 = _mm_unpacklo_epi16(v[0], v[1]), a1 = _mm_unpackhi_epi16(v[0], v[1]);
-    const __m128i a2 = _mm_unpacklo_epi16(v[2], v[3]), a3 = _mm_unpackhi_epi16(v[2], v[3]);
-    const __m128i a4 = _mm_unpacklo_epi16(v[4], v[5]), a5 = _mm_unpackhi_epi16(v[4], v[5]);
-    const __m128i a6 = _mm_unpacklo_epi16(v[6], v[7]), a7 = _mm_unpackhi_epi16(v[6], v[7]);
-    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
-    const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
-    const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
-    const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
-    v[0] = _mm_unpacklo_epi64(b0, b4);
-    v[1] = _mm_unpackhi_epi64(b0, b4);
-    v[2] = _mm_unpacklo_epi64(b1, b5);
-    v[3] = _mm_unpackhi_epi64(b1, b5);
-    v[4] = _mm_unpacklo_epi64(b2, b6);
-    v[5] = _mm_unpackhi_epi64(b2, b6);
-    v[6] = _mm_unpacklo_epi64(b3, b7);
-    v[7] = _mm_unpackhi_epi64(b3, b7);
+// Eight rows of eight 16-bit values transposed within each 128-bit lane of
+// Ops' registers: element j of v[i] becomes element i of v[j], block by
+// block where a register holds one block in each lane.
+template <class Ops, class V = typename Ops::V>
+inline void transpose_lanes(V v[8]) {
+    const V a0 = Ops::unpacklo16(v[0], v[1]), a1 = Ops::unpackhi16(v[0], v[1]);
+    const V a2 = Ops::unpacklo16(v[2], v[3]), a3 = Ops::unpackhi16(v[2], v[3]);
+    const V a4 = Ops::unpacklo16(v[4], v[5]), a5 = Ops::unpackhi16(v[4], v[5]);
+    const V a6 = Ops::unpacklo16(v[6], v[7]), a7 = Ops::unpackhi16(v[6], v[7]);
+    const V b0 = Ops::unpacklo32(a0, a2), b1 = Ops::unpackhi32(a0, a2);
+    const V b2 = Ops::unpacklo32(a1, a3), b3 = Ops::unpackhi32(a1, a3);
+    const V b4 = Ops::unpacklo32(a4, a6), b5 = Ops::unpackhi32(a4, a6);
+    const V b6 = Ops::unpacklo32(a5, a7), b7 = Ops::unpackhi32(a5, a7);
+    v[0] = Ops::unpacklo64(b0, b4);
+    v[1] = Ops::unpackhi64(b0, b4);
+    v[2] = Ops::unpacklo64(b1, b5);
+    v[3] = Ops::unpackhi64(b1, b5);
+    v[4] = Ops::unpacklo64(b2, b6);
+    v[5] = Ops::unpackhi64(b2, b6);
+    v[6] = Ops::unpacklo64(b3, b7);
+    v[7] = Ops::unpackhi64(b3, b7);
+}
+
+inline void transpose(__m128i v[8]) { transpose_lanes<Sse2Ops>(v); }
+
+// The two passes of the versions that hold one block in each 128-bit lane
+// (two blocks with AVX2, four with AVX-512). Ops adds to the line kernel's
+// operations 32-bit shifts, the 32-to-16-bit saturating pack and a blend
+// that takes the odd 16-bit words from its second operand.
+//
+// Pass 1, vertical, on the rows v[i]: row i of the result holds columns 0,
+// 4, 1, 5, 2, 6, 3, 7 in that order. Each 16-bit result is its 32-bit sum's
+// bits 11..26 (the plain version keeps the low 16 bits of the sum shifted
+// right by 11), so columns 0..3 take an arithmetic shift right and columns
+// 4..7 a shift left by 5 into the upper halves of the 32-bit lanes, and
+// one blend of the words joins them: no sign extension and no pack.
+template <class Ops, class V = typename Ops::V>
+inline void first_pass_lanes(V v[8]) {
+    const auto lo = idct_line_sums<Ops, 0>(Ops::unpacklo16(v[0], v[4]), Ops::unpacklo16(v[2], v[6]),
+                                           Ops::unpacklo16(v[1], v[3]), Ops::unpacklo16(v[5], v[7]));
+    const auto hi = idct_line_sums<Ops, 0>(Ops::unpackhi16(v[0], v[4]), Ops::unpackhi16(v[2], v[6]),
+                                           Ops::unpackhi16(v[1], v[3]), Ops::unpackhi16(v[5], v[7]));
+    const V bias = Ops::splat(1024);
+    for (int i = 0; i < 8; ++i) {
+        v[i] = Ops::blend_odd16(Ops::template srai32<11>(Ops::add(lo.s[i], bias)),
+                                Ops::template slli32<5>(Ops::add(hi.s[i], bias)));
+    }
+}
+
+// Pass 2, horizontal, on the transposed result of pass 1, whose t[k] holds
+// column 0, 4, 1, 5, 2, 6, 3, 7 for k = 0..7; v[i] is element i of every
+// row, in row order. The results fit 16 bits (a 32-bit sum shifted right
+// by 20), so the saturating pack keeps them.
+template <class Ops, class V = typename Ops::V>
+inline void second_pass_lanes(V t[8]) {
+    const auto lo = idct_line_sums<Ops, 32>(Ops::unpacklo16(t[0], t[1]), Ops::unpacklo16(t[4], t[5]),
+                                            Ops::unpacklo16(t[2], t[6]), Ops::unpacklo16(t[3], t[7]));
+    const auto hi = idct_line_sums<Ops, 32>(Ops::unpackhi16(t[0], t[1]), Ops::unpackhi16(t[4], t[5]),
+                                            Ops::unpackhi16(t[2], t[6]), Ops::unpackhi16(t[3], t[7]));
+    for (int i = 0; i < 8; ++i) {
+        t[i] = Ops::packs32(Ops::template srai32<20>(lo.s[i]), Ops::template srai32<20>(hi.s[i]));
+    }
+}
+
+// The transform of the blocks held lane by lane in v.
+template <class Ops, class V = typename Ops::V>
+inline void transform_lanes(V v[8]) {
+    first_pass_lanes<Ops>(v);
+    transpose_lanes<Ops>(v);
+    second_pass_lanes<Ops>(v);
+    transpose_lanes<Ops>(v);
 }
 
 inline void clear_rows(std::int16_t *block) {

@@ -5,6 +5,7 @@
 #include <immintrin.h>
 
 #include "dsp/exact_idct.h"
+#include "dsp/exact_idct_avx2_parts.h"
 #include "dsp/exact_idct_x86_parts.h"
 
 namespace deco {
@@ -50,9 +51,7 @@ inline void transform_quad(std::int16_t *blocks, __m512i v[8]) {
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(blocks + 64 + 8 * i));
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(blocks + 128 + 8 * i));
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(blocks + 192 + 8 * i));
-        const __m256i ab = _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
-        const __m256i cd = _mm256_inserti128_si256(_mm256_castsi128_si256(c), d, 1);
-        v[i] = _mm512_inserti64x4(_mm512_castsi256_si512(ab), cd, 1);
+        v[i] = _mm512_inserti64x4(_mm512_castsi256_si512(halves(a, b)), halves(c, d), 1);
     }
     for (int k = 0; k < 8; ++k) _mm512_storeu_si512(blocks + 32 * k, _mm512_setzero_si512());
     transform_lanes<Avx512Ops>(v);
@@ -61,10 +60,8 @@ inline void transform_quad(std::int16_t *blocks, __m512i v[8]) {
 // Rows r of blocks 0 and 1 (one 16-byte row of the area) and of blocks 2
 // and 3 (8 rows below), as 16-bit values in lanes 0..3.
 inline __m512i pixels_of(const std::uint8_t *top, const std::uint8_t *bottom) {
-    const __m256i both =
-        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(top))),
-                                _mm_loadu_si128(reinterpret_cast<const __m128i *>(bottom)), 1);
-    return _mm512_cvtepu8_epi16(both);
+    return _mm512_cvtepu8_epi16(halves(_mm_loadu_si128(reinterpret_cast<const __m128i *>(top)),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i *>(bottom))));
 }
 
 // Rows r and r + 1 of the four blocks, 16-bit, clamped to 0..253 and

@@ -32,11 +32,12 @@ using McChromaFn = void (*)(const std::uint8_t *srcU, const std::uint8_t *srcV, 
                             std::uint8_t *dstV, std::int32_t stride);
 
 // What the decoder runs: its exact transform, alone and fused with the
-// output of one block, of two or of a macroblock's four luma blocks, the eight motion-compensation kernels in the order
-// rec, recc, rech, rechc, recv, recvc, rec4, rec4c (so the kernel for the
-// half-pixel flags f, horizontal in bit 0 and vertical in bit 1, is mc[2f]
-// for a 16-wide area and mc[2f + 1] for an 8-wide one), the chroma pair
-// for each f, the copy into a ring slot, and the ADPCM frame decoder.
+// output of one block, of two or of a macroblock's four luma blocks, the
+// eight motion-compensation kernels in the order rec, recc, rech, rechc,
+// recv, recvc, rec4, rec4c (so the kernel for the half-pixel flags f,
+// horizontal in bit 0 and vertical in bit 1, is mc[2f] for a 16-wide area
+// and mc[2f + 1] for an 8-wide one), the chroma pair for each f, the copy
+// into a ring slot, and the ADPCM frame decoder.
 struct KernelTable {
     TransformFn transform;
     BlockOutputFn transformStore, transformAdd;

@@ -190,6 +190,7 @@ constexpr EventPairs kEventPairs = [] {
         table.events[b] = {std::uint8_t(first.run + 1), std::uint8_t(second.found ? second.run + 1 : 0),
                            std::uint8_t(first.level + 16), std::uint8_t(lastOne.level + 16 + 32 * lastOne.last)};
     }
+    for (int p = 0; p < 64; ++p) table.rasterAfter[p + 1] = kZigzag[p];
     return table;
 }();
 
@@ -202,6 +203,7 @@ static_assert(kEventPairs.bits[0x9A0] == 7 && kEventPairs.events[0x9A0].firstRun
 // no entry.
 static_assert(kEventPairs.bits[0x78F] == 5 && kEventPairs.bitsEscapeInPair[0x78F] == 5 &&
               kEventPairs.events[0x78F].secondLevelLast == 15 + 32);
+static_assert(kEventPairs.rasterAfter[1] == 0 && kEventPairs.rasterAfter[3] == 8 && kEventPairs.rasterAfter[64] == 63);
 static_assert(kEventPairs.bits[0x060] == 0 && kEventPairs.bitsEscapeInPair[0x060] == kLongestEvent &&
               kEventPairs.events[0x060].firstRun == 0 && kEventPairs.bits[0x050] == 0 &&
               kEventPairs.bitsEscapeInPair[0x050] == 0);

@@ -1,10 +1,10 @@
 // The lookup tables of the symbol decoders and of the coefficient reader.
 // They are derived from the code words, and checked, once, in
-// code_tables.cpp; this header only declares them. Entry i of a VLC table
-// stands for a look-ahead pattern of the table's shape (see there) and holds
-// the code that is a prefix of it: {value, length}, with the length counted
-// after the leading 0 bits read before the look-ahead. Patterns that no
-// code starts are {-1, 0}.
+// code_tables.cpp; this header only declares them, and defines the zigzag
+// scan. Entry i of a VLC table stands for a look-ahead pattern of the
+// table's shape (see there) and holds the code that is a prefix of it:
+// {value, length}, with the length counted after the leading 0 bits read
+// before the look-ahead. Patterns that no code starts are {-1, 0}.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -78,10 +78,24 @@ struct EventPair {
     std::uint8_t firstRun, secondRun, firstLevel, secondLevelLast;
 };
 
+// The zigzag scan: scan position to raster index 8 x row + column.
+inline constexpr std::array<std::uint8_t, 64> kZigzag = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+    12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+    35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+    58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
+};
+
+// `rasterAfter` is the zigzag scan by scan position + 1, as an event's
+// place is the count of scan positions passed with it. It lies in the same
+// record as the entries, so that the event loop reaches both from one
+// address: held apart, its address took a register of its own, which the
+// loop has none left for, and was loaded again at every lookup.
 struct EventPairs {
     std::array<std::uint8_t, 4096> bits;
     std::array<std::uint8_t, 4096> bitsEscapeInPair;
     std::array<EventPair, 4096> events;
+    std::array<std::uint8_t, 65> rasterAfter;
 };
 
 // ESCAPE, 0000011, as the first seven bits of a 12-bit look-ahead.

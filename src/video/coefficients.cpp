@@ -12,14 +12,6 @@ namespace deco {
 
 namespace {
 
-// Scan position to raster index 8 x row + column.
-constexpr std::array<std::uint8_t, 64> kZigzag = {
-    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-    12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-    35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-    58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
-};
-
 // MPEG-1's default intra quantiser matrix, raster order.
 constexpr std::array<std::int32_t, 64> kDefaultIntraMatrix = {
     8,  16, 19, 22, 26, 27, 29, 34, 16, 16, 22, 24, 27, 29, 34, 37,
@@ -114,14 +106,6 @@ constexpr std::array<std::array<std::int16_t, 256>, 32> kEscapeLevels = [] {
 
 static_assert(kEscapeLevels[31][128] == -7967 && kEscapeLevels[4][0] == 3 && kEscapeLevels[2][255] == -5);
 
-// Scan position + 1 to raster index: an event's place is selected by the
-// count of scan positions passed with it.
-constexpr std::array<std::uint8_t, 65> kZigzagAfter = [] {
-    std::array<std::uint8_t, 65> table{};
-    for (int p = 0; p < 64; ++p) table[p + 1] = kZigzag[p];
-    return table;
-}();
-
 // Writes the reconstruction of the event that ends the first `after` scan
 // positions; in the intra blocks of a weighted picture it is weighted.
 template <bool kWeighted>
@@ -131,7 +115,7 @@ inline void put_level(std::int16_t *block, std::size_t after, std::int32_t rec) 
         if (rec < -2048) rec = -2048;
         if (rec > 2047) rec = 2047;
     }
-    block[kZigzagAfter[after]] = std::int16_t(rec);
+    block[kEventPairs.rasterAfter[after]] = std::int16_t(rec);
 }
 
 // What the blocks of one macroblock are read with.

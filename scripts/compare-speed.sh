@@ -7,7 +7,9 @@
 # (deco_vs_ffmpeg_h263: deco and libavcodec's decoder, INNER passes each,
 # alternating) with one run of ffmpeg's command line; every figure printed
 # is the median over the rounds, and each ratio is taken within a round
-# before the median, so that the machine's drift cancels.
+# before the median, so that the machine's drift cancels. Each round also
+# measures how much of its core the run gets (deco_core_share), as other
+# work on the host's other hardware thread moves the ratios.
 # Environment: ROUNDS (5), INNER (3), CLI_LOOPS (4: the command line reads
 # the stream that many times over, as its timer counts milliseconds),
 # SECONDS_OF_VIDEO (10), WALL_PICTURES (100 per channel), WALL_PASSES (5),
@@ -24,7 +26,7 @@ wall_pictures=${WALL_PICTURES:-100}
 wall_passes=${WALL_PASSES:-5}
 mkdir -p "$work"
 
-for program in deco deco_decode_speed deco_vs_ffmpeg_h263; do
+for program in deco deco_decode_speed deco_vs_ffmpeg_h263 deco_core_share; do
   if [[ ! -x $build/bin/$program ]]; then
     echo "compare-speed: $build/bin/$program is missing (libavcodec-dev and libbenchmark-dev are needed)" >&2
     exit 1
@@ -102,12 +104,13 @@ ffmpeg_cli_rate() {
 
 if [[ ${SKIP_SINGLE:-0} != 1 ]]; then
   echo "One thread; pictures/s, medians of $rounds alternating rounds (load average $(cut -d' ' -f1 /proc/loadavg))"
-  printf '%-16s %-8s %3s %6s %10s %10s %8s %10s %8s\n' stream size q pics deco/s lib/s "vs lib" cli/s "vs cli"
+  printf '%-16s %-8s %3s %6s %10s %10s %8s %10s %8s %5s\n' stream size q pics deco/s lib/s "vs lib" cli/s "vs cli" core
   for line in "${cases[@]}"; do
     read -r name size q graph <<<"$line"
     make_stream "$name" "$size" "$q" "$graph"
-    decos=() libs=() libratios=() clis=() cliratios=()
+    decos=() libs=() libratios=() clis=() cliratios=() cores=()
     for _ in $(seq "$rounds"); do
+      cores+=("$(field 'adds/cycle' " $("$build/bin/deco_core_share" 50)")")
       result=$("$build/bin/deco_vs_ffmpeg_h263" "$work/$name.h263" "$work/$name.dstream" "$inner")
       deco=$(field 'deco/s' "$result")
       cli=$(ffmpeg_cli_rate "$work/$name.h263")
@@ -118,12 +121,14 @@ if [[ ${SKIP_SINGLE:-0} != 1 ]]; then
       cliratios+=("$(awk -v d="$deco" -v c="$cli" 'BEGIN{print d/c}')")
     done
     pictures=$(field pictures "$result")
-    printf '%-16s %-8s %3s %6s %10.0f %10.0f %8.2f %10.0f %8.2f\n' "$name" "$size" "$q" "$pictures" \
+    printf '%-16s %-8s %3s %6s %10.0f %10.0f %8.2f %10.0f %8.2f %5.2f\n' "$name" "$size" "$q" "$pictures" \
       "$(printf '%s\n' "${decos[@]}" | median)" "$(printf '%s\n' "${libs[@]}" | median)" \
       "$(printf '%s\n' "${libratios[@]}" | median)" "$(printf '%s\n' "${clis[@]}" | median)" \
-      "$(printf '%s\n' "${cliratios[@]}" | median)"
+      "$(printf '%s\n' "${cliratios[@]}" | median)" "$(printf '%s\n' "${cores[@]}" | median)"
   done
   echo "vs lib: deco over libavcodec's decoder in the same process; vs cli: over ffmpeg -f null (above 1: deco is faster)"
+  echo "core: independent adds a cycle the run's thread got (deco_core_share, median of the rounds); where it"
+  echo "falls, other work shares the core and deco, which keeps more instructions in flight, loses more"
   if [[ -x $build/bin/deco_vs_ffmpeg_adpcm ]]; then
     echo
     echo "ADPCM, 32 kbit/s, one thread; samples/s, medians"

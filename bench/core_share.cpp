@@ -3,11 +3,12 @@
 // Times two loops of integer adds on the calling thread (pin it first):
 // six independent chains, which run as wide as the core lets one thread,
 // and one dependent chain, which runs at one add a cycle. It prints adds
-// per nanosecond of each and their ratio, the adds a cycle. Where the
-// host runs other work on the core's other hardware thread, the wide
-// loop's rate falls to about half while the chain's stays: a decoder that
-// keeps many instructions in flight then loses more than one that waits
-// on its branches and loads, so ratios between two decoders move with it.
+// per nanosecond of each and their ratio, the adds a cycle. On a shared
+// host the wide loop's rate was seen to fall to about half for minutes at
+// a time, on every processor at once, as if another hardware thread took
+// half the core: a decoder that keeps many instructions in flight then
+// loses more than one that waits on its branches and loads, so ratios
+// between two decoders move with it.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>

@@ -221,6 +221,42 @@ TEST_F(CoefficientTest, IntraDcValues) {
     }
 }
 
+// Every LAST and RUN of ESCAPE, after a short event and with a level
+// that changes from case to case, read merged and apart at a quantiser
+// below 4 and one above: the block and the position are those of the
+// checked reads. A merged ESCAPE takes its event from an entry of its own
+// by LAST and RUN: a wrong RUN, LAST or level in one of them fails here.
+TEST_F(CoefficientTest, EveryEscapeLastAndRunMergedAndApart) {
+    for (int last = 0; last <= 1; ++last) {
+        for (int run = 0; run < 64; ++run) {
+            BitWriter w;
+            w.code("110 1");  // RUN 1 |LEVEL| 1, -: the escape starts after position 1
+            escape(w, last, run, (37 * run + 101 * last) % 255 + 1);
+            if (!last) w.code("0111 1");  // LAST 1 RUN 0 |LEVEL| 1, -
+            for (int i = 0; i < 16; ++i) w.byte(0x5A);
+            for (const int quantiser : {2, 6}) {
+                for (const bool merged : {false, true}) {
+                    SCOPED_TRACE("last " + std::to_string(last) + ", run " + std::to_string(run) + ", quantiser " +
+                                 std::to_string(quantiser) + ", merged " + std::to_string(merged));
+                    deco_test::load_bits(player_, w);
+                    player_->quantiser = quantiser;
+                    deco::clear_blocks(player_);
+                    decode_checked(player_, player_->cursor.coefBlocks[0], quantiser);
+                    const std::int32_t checkedPos = player_->cursor.bitPos;
+
+                    player_->cursor.bitPos = 0;
+                    deco::EscapeTally tally{};
+                    deco::decode_macroblock_coefs(player_, 0x01, false, merged, tally);
+                    EXPECT_EQ(player_->cursor.bitPos, checkedPos);
+                    for (int i = 0; i < 64; ++i) {
+                        EXPECT_EQ(player_->cursor.coefBlocks[5][i], player_->cursor.coefBlocks[0][i]) << "index " << i;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // The ESCAPEs of a macroblock read apart are counted, from the register
 // window and near the unit's end through the checked reads alike; merged,
 // and below quantiser 4, none are.

@@ -190,6 +190,9 @@ constexpr EventPairs kEventPairs = [] {
         table.events[b] = {std::uint8_t(first.run + 1), std::uint8_t(second.found ? second.run + 1 : 0),
                            std::uint8_t(first.level + 16), std::uint8_t(lastOne.level + 16 + 32 * lastOne.last)};
     }
+    for (std::size_t f = 0; f < 128; ++f) {
+        table.events[kEscapedEventsAt + f] = {std::uint8_t((f & 63) + 1), 0, 16, std::uint8_t(16 + 32 * (f >> 6))};
+    }
     for (int p = 0; p < 64; ++p) table.rasterAfter[p + 1] = kZigzag[p];
     return table;
 }();
@@ -203,6 +206,12 @@ static_assert(kEventPairs.bits[0x9A0] == 7 && kEventPairs.events[0x9A0].firstRun
 // no entry.
 static_assert(kEventPairs.bits[0x78F] == 5 && kEventPairs.bitsEscapeInPair[0x78F] == 5 &&
               kEventPairs.events[0x78F].secondLevelLast == 15 + 32);
+// An escaped event of RUN 5 with LAST, and of RUN 63 without.
+static_assert(kEventPairs.events[kEscapedEventsAt + 64 + 5].firstRun == 6 &&
+              kEventPairs.events[kEscapedEventsAt + 64 + 5].secondLevelLast == 16 + 32 &&
+              kEventPairs.events[kEscapedEventsAt + 63].firstRun == 64 &&
+              kEventPairs.events[kEscapedEventsAt + 63].secondRun == 0 &&
+              kEventPairs.events[kEscapedEventsAt + 63].secondLevelLast == 16);
 static_assert(kEventPairs.rasterAfter[1] == 0 && kEventPairs.rasterAfter[3] == 8 && kEventPairs.rasterAfter[64] == 63);
 static_assert(kEventPairs.bits[0x060] == 0 && kEventPairs.bitsEscapeInPair[0x060] == kLongestEvent &&
               kEventPairs.events[0x060].firstRun == 0 && kEventPairs.bits[0x050] == 0 &&

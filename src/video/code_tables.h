@@ -7,6 +7,7 @@
 // before the look-ahead. Patterns that no code starts are {-1, 0}.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace deco {
@@ -74,6 +75,9 @@ constexpr const VlcEntry &tcoef_entry(std::uint32_t b) {
 // event in bit 5. A second event only follows a first one without LAST;
 // without one, the "second" is the first again. An ESCAPE entry has RUN +
 // 1 of 0 and LEVEL 0: the escaped event's fields follow in the window.
+// After the 4096 entries of the look-aheads come 128 for the escaped event
+// of an ESCAPE read merged, by its LAST and RUN (LAST x 64 + RUN): RUN + 1,
+// no second event, and LAST in bit 5 of the second level, whose LEVEL is 0.
 struct EventPair {
     std::uint8_t firstRun, secondRun, firstLevel, secondLevelLast;
 };
@@ -94,9 +98,12 @@ inline constexpr std::array<std::uint8_t, 64> kZigzag = {
 struct EventPairs {
     std::array<std::uint8_t, 4096> bits;
     std::array<std::uint8_t, 4096> bitsEscapeInPair;
-    std::array<EventPair, 4096> events;
+    std::array<EventPair, 4096 + 128> events;
     std::array<std::uint8_t, 65> rasterAfter;
 };
+
+// Where the entries of the escaped events begin.
+inline constexpr std::size_t kEscapedEventsAt = 4096;
 
 // ESCAPE, 0000011, as the first seven bits of a 12-bit look-ahead.
 inline constexpr std::uint32_t kEscapePrefix = 3;

@@ -106,6 +106,20 @@ constexpr std::array<std::array<std::int16_t, 256>, 32> kEscapeLevels = [] {
 
 static_assert(kEscapeLevels[31][128] == -7967 && kEscapeLevels[4][0] == 3 && kEscapeLevels[2][255] == -5);
 
+// For ESCAPE read merged: both in one row a quantiser, the short levels
+// first, so that one address and one load give the level of either.
+constexpr std::size_t kShortLevels = 64;
+constexpr std::array<std::array<std::int16_t, kShortLevels + 256>, 32> kMergedLevels = [] {
+    std::array<std::array<std::int16_t, kShortLevels + 256>, 32> table{};
+    for (std::size_t qp = 0; qp < 32; ++qp) {
+        for (std::size_t i = 0; i < kShortLevels; ++i) table[qp][i] = kSignedLevels[qp][i];
+        for (std::size_t l = 0; l < 256; ++l) table[qp][kShortLevels + l] = kEscapeLevels[qp][l];
+    }
+    return table;
+}();
+
+static_assert(kMergedLevels[5][17] == 15 && kMergedLevels[31][kShortLevels + 128] == -7967);
+
 // Writes the reconstruction of the event that ends the first `after` scan
 // positions; in the intra blocks of a weighted picture it is weighted.
 template <bool kWeighted>
@@ -126,48 +140,69 @@ struct BlockReader {
     std::int32_t qp;
     const std::int16_t *levels;        // the quantiser's row of kSignedLevels
     const std::int16_t *escapeLevels;  // and of kEscapeLevels
+    const std::int16_t *mergedLevels;  // and of kMergedLevels
 };
 
 BlockReader block_reader(const DecoPlayer *player) {
     const std::int32_t qp = player->quantiser & 31;
     const std::int64_t lastWindowByte = std::int64_t(player->cursor.length) - 8;
     const std::uint8_t *const data = player->cursor.data;
-    return {data, lastWindowByte, lastWindowByte >= 0 ? data + lastWindowByte : data, qp,
-            kSignedLevels[std::size_t(qp)].data(), kEscapeLevels[std::size_t(qp)].data()};
+    return {data,
+            lastWindowByte,
+            lastWindowByte >= 0 ? data + lastWindowByte : data,
+            qp,
+            kSignedLevels[std::size_t(qp)].data(),
+            kEscapeLevels[std::size_t(qp)].data(),
+            kMergedLevels[std::size_t(qp)].data()};
 }
 
-// The first event of a pair entry, or the escaped event of an ESCAPE entry.
-struct FirstEvent {
-    std::size_t runPlusOne;
-    std::int32_t rec;
-    std::size_t escapedLast;  // LAST of an escaped event, else 0
-};
-
 // At low quantisers ESCAPE is common (in noisy intra pictures 40 % of the
-// events, mixed with short codes), and a branch on it is missed about
-// every other event: there an ESCAPE entry goes through the pair path, its
-// fields and a short event's read both and merged under a mask, as the
-// entry's own RUN + 1 and level are 0 (a select written as ?: is compiled
-// back into the branch). Where ESCAPE is rare, reading it apart, beside
-// the 12-bit codes, costs less than the merge; at quantisers of 4 and more
-// the channel's escape reading chooses by the share ESCAPE takes of the
-// bits. ESCAPE: 0000011, LAST, RUN in 6 bits, LEVEL in 8 bits, all in the
-// window's top 22 bits.
+// events, mixed with short codes), and a jump on it is missed about every
+// other event: there an ESCAPE look-ahead goes through the pair path with
+// the entry of its escaped event (by LAST and RUN, after the look-aheads'
+// entries) and its LEVEL's place in kMergedLevels put in by conditional
+// moves. Where ESCAPE is rare, or comes in patterns the predictor learns,
+// reading it apart, beside the 12-bit codes, costs less than the merge; at
+// quantisers of 4 and more the channel's escape reading chooses by the
+// share ESCAPE takes of the bits. ESCAPE: 0000011, LAST, RUN in 6 bits,
+// LEVEL in 8 bits, all in the window's top 22 bits.
 constexpr std::int32_t kMergedEscapesBelow = 4;
 
+// The pair entry a lookup takes and its first level's index in the
+// quantiser's row of levels.
+struct PairChoice {
+    std::size_t entry, firstLevel;
+};
+
+// Puts the escaped event's entry and level index in `choice` where
+// `pastPrefix`, the look-ahead less ESCAPE's first, is below 32: where the
+// look-ahead begins with ESCAPE. Without a jump: GCC compiles a select on
+// it written as ?: back into one. On x86-64 one compare serves both moves.
+[[gnu::always_inline]] inline void choose_escaped(std::uint32_t pastPrefix, std::size_t escapedEntry,
+                                                  std::size_t escapedLevel, PairChoice &choice) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    __asm__(
+        "cmpl $31, %k[past]\n\t"
+        "cmovbe %[entry], %[e]\n\t"
+        "cmovbe %[level], %[l]"
+        : [e] "+r"(choice.entry), [l] "+r"(choice.firstLevel)
+        : [past] "r"(pastPrefix), [entry] "r"(escapedEntry), [level] "r"(escapedLevel)
+        : "cc");
+#else
+    const std::size_t mask = 0 - std::size_t(pastPrefix < 32);
+    choice.entry ^= (choice.entry ^ escapedEntry) & mask;
+    choice.firstLevel ^= (choice.firstLevel ^ escapedLevel) & mask;
+#endif
+}
+
 template <bool kMergedEscapes>
-[[gnu::always_inline]] inline FirstEvent first_event(const EventPair &pair, std::uint64_t window,
-                                                     const BlockReader &reader) {
-    const std::int32_t shortRec = reader.levels[pair.firstLevel];
+[[gnu::always_inline]] inline PairChoice pair_choice(std::uint32_t lookahead, std::uint64_t window) {
+    PairChoice choice{lookahead, kEventPairs.events[lookahead].firstLevel};
     if constexpr (kMergedEscapes) {
-        const std::uint64_t escaped = 0 - std::uint64_t(pair.firstRun == 0);
-        const std::uint64_t escapedRun = ((window >> 50) & 63) + 1;
-        const std::int32_t escapedRec = reader.escapeLevels[(window >> 42) & 255];
-        return {std::size_t(pair.firstRun | (escaped & escapedRun)), shortRec | (std::int32_t(escaped) & escapedRec),
-                std::size_t(escaped & (window >> 56) & 1)};
-    } else {
-        return {pair.firstRun, shortRec, 0};
+        choose_escaped(lookahead - (kEscapePrefix << 5), kEscapedEventsAt + std::size_t((window >> 50) & 127),
+                       kShortLevels + std::size_t((window >> 42) & 255), choice);
     }
+    return choice;
 }
 
 // The blocks of a run still to be read and the place in the current one.
@@ -253,22 +288,24 @@ template <bool kWeighted, bool kMergedEscapes>
 [[gnu::always_inline]] inline std::uint32_t put_pair(BlockWalk &walk, const BlockReader &reader,
                                                      std::uint32_t lookahead, std::uint32_t step,
                                                      std::uint64_t window, std::size_t *last) {
-    const EventPair &pair = kEventPairs.events[lookahead];
-    const FirstEvent first = first_event<kMergedEscapes>(pair, window, reader);
-    const std::size_t at1 = walk.after + first.runPlusOne;
+    const PairChoice choice = pair_choice<kMergedEscapes>(lookahead, window);
+    const EventPair &pair = kEventPairs.events[choice.entry];
+    const std::int16_t *const levels = kMergedEscapes ? reader.mergedLevels : reader.levels;
+    const std::int32_t firstRec = levels[choice.firstLevel];
+    const std::size_t at1 = walk.after + pair.firstRun;
     const std::size_t at2 = at1 + pair.secondRun;
     const std::size_t secondLevelLast = pair.secondLevelLast;
     if (at2 > 64) [[unlikely]] {
         const bool firstFits = at1 <= 64;
-        if (firstFits) put_level<kWeighted>(walk.block, at1, first.rec);
+        if (firstFits) put_level<kWeighted>(walk.block, at1, firstRec);
         return firstFits || pair.secondRun == 0 ? step : std::uint32_t(tcoef_entry(lookahead).length) + 1;
     }
     // The second event first: without one, at2 is at1 and the first
     // event's level replaces what was written.
-    put_level<kWeighted>(walk.block, at2, reader.levels[secondLevelLast]);
-    put_level<kWeighted>(walk.block, at1, first.rec);
+    put_level<kWeighted>(walk.block, at2, levels[secondLevelLast]);
+    put_level<kWeighted>(walk.block, at1, firstRec);
     walk.after = at2;
-    *last = (secondLevelLast >> 5) | first.escapedLast;
+    *last = secondLevelLast >> 5;
     return 0;
 }
 

@@ -24,7 +24,9 @@ public:
     }
     BitWriter &byte(std::uint8_t value) { return bits(value, 8); }
     BitWriter &bit(bool one) {
-        if (bitCount_ % 8 == 0) bytes_.push_back(0);
+        // An empty vector is at a byte boundary too; saying so lets GCC see
+        // that back() follows a byte, which its -m32 overflow check misses.
+        if (bytes_.empty() || bitCount_ % 8 == 0) bytes_.push_back(0);
         if (one) bytes_.back() |= std::uint8_t(0x80 >> (bitCount_ % 8));
         ++bitCount_;
         return *this;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bitstream/bit_reader.h"
+#include "platform/arch.h"
 #include "video/code_tables.h"
 #include "video/picture_header.h"
 #include "video/symbol_decoders.h"
@@ -180,7 +181,7 @@ struct PairChoice {
 // it written as ?: back into one. On x86-64 one compare serves both moves.
 [[gnu::always_inline]] inline void choose_escaped(std::uint32_t pastPrefix, std::size_t escapedEntry,
                                                   std::size_t escapedLevel, PairChoice &choice) {
-#if defined(__x86_64__) && defined(__GNUC__)
+#if DECO_ARCH_X86_64 && defined(__GNUC__)
     __asm__(
         "cmpl $31, %k[past]\n\t"
         "cmovbe %[entry], %[e]\n\t"

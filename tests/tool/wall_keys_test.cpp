@@ -178,6 +178,9 @@ TEST_F(WallKeys, ATileWithoutANewPictureForASecondIsMarked) {
         return job.rgb.empty() ? 0.0 : sum / static_cast<double>(job.rgb.size());
     };
     Tile &tile = wall.tiles[0];
+    // The set-up waits for any tile's first picture; this one needs its own,
+    // which on a loaded machine can come later.
+    ASSERT_TRUE(run_until([&] { return tile.hasPicture; }));
     const double live = mean_of_tile();
     const FeedClock::time_point last = tile.lastPictureAt;
     tile.lastPictureAt = FeedClock::now() - kNoSignalAfter - std::chrono::milliseconds(100);

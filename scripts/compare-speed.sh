@@ -8,8 +8,8 @@
 # alternating) with one run of ffmpeg's command line; every figure printed
 # is the median over the rounds, and each ratio is taken within a round
 # before the median, so that the machine's drift cancels. Each round also
-# measures how much of its core the run gets (deco_core_share), as other
-# work on the host's other hardware thread moves the ratios.
+# measures how much of its core the run gets (deco_core_share), as the
+# host's own load narrows the core at times and moves the ratios.
 # Environment: ROUNDS (5), INNER (3), CLI_LOOPS (4: the command line reads
 # the stream that many times over, as its timer counts milliseconds),
 # SECONDS_OF_VIDEO (10), WALL_PICTURES (100 per channel), WALL_PASSES (5),
@@ -128,7 +128,7 @@ if [[ ${SKIP_SINGLE:-0} != 1 ]]; then
   done
   echo "vs lib: deco over libavcodec's decoder in the same process; vs cli: over ffmpeg -f null (above 1: deco is faster)"
   echo "core: independent adds a cycle the run's thread got (deco_core_share, median of the rounds); where it"
-  echo "falls, other work shares the core and deco, which keeps more instructions in flight, loses more"
+  echo "falls, the host has narrowed the core and deco, which keeps more instructions in flight, loses more"
   if [[ -x $build/bin/deco_vs_ffmpeg_adpcm ]]; then
     echo
     echo "ADPCM, 32 kbit/s, one thread; samples/s, medians"

@@ -6,7 +6,6 @@
 #include "support/library.h"
 #include "support/stream_input.h"
 #include "bitstream/bit_reader.h"
-#include "format/h263_code_words.h"
 #include "video/coefficients.h"
 #include "video/symbol_decoders.h"
 
@@ -169,11 +168,15 @@ void decode_checked(DecoPlayer *player, std::int16_t *block, int quantiser, int 
 // a unit cut after each byte: the block, the position and the end flag are
 // those of the checked reads, which the decoder uses near the end.
 TEST_F(CoefficientTest, BlockCutByTheEndOfTheUnitMatchesTheCheckedReads) {
+    // The codes of LAST 0 and RUN 0 (levels 1 to 12) and RUN 1 (levels 1
+    // to 6), short and long, without their sign bits.
+    const char *const codes[] = {"10",        "1111",       "010101",     "0010111",     "00011111",    "000100101",
+                                 "000100100", "0000100001", "0000100000", "00000000111", "00000000110", "00000100000",
+                                 "110",       "010100",     "00011110",   "0000001111",  "00000100001", "000001010000"};
     BitWriter w;
     int events = 0;
-    for (const deco::CodeWord &code : deco::kTcoefCodes) {
-        if (code.value >= 4096 || ((code.value >> 4) & 0xFF) > 1) continue;
-        w.code(code.bits).bits(events & 1, 1);
+    for (const char *code : codes) {
+        w.code(code).bits(events & 1, 1);
         if (++events % 5 == 0) escape(w, 0, 0, 256 - events);
     }
     w.code("0111 1");  // LAST 1, RUN 0, LEVEL -1

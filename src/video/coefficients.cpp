@@ -220,13 +220,14 @@ struct BlockWalk {
 
 // Moves on after an event, to the next block when `last` is 1; false when
 // no block is left. The move is not a jump, so that only the end of the
-// last block is a branch the predictor misses.
+// last block is a branch the predictor misses; `last` is 0 or 1, so
+// last - 1 masks `after`, in fewer instructions than a select.
 template <std::size_t kFirst>
 [[gnu::always_inline]] inline bool next_event(BlockWalk &walk, std::size_t last) {
     walk.remaining -= std::ptrdiff_t(last);
     if (walk.remaining == 0) return false;
     walk.block = walk.blocks[walk.remaining - 1];
-    walk.after = last ? kFirst : walk.after;
+    walk.after = (walk.after & (last - 1)) | (kFirst * last);
     return true;
 }
 
@@ -263,7 +264,7 @@ inline std::int32_t window_position(const EventWindow &window, const BlockReader
     const std::uint64_t shifted = window.bits << step;
     window.valid -= step;
     window.bits = shifted | (load_be64(window.next) >> window.valid);
-    window.next += (63 - window.valid) >> 3;
+    window.next += 7 - (window.valid >> 3);  // (63 - valid) / 8 bytes, in fewer instructions
     window.valid |= 56;
     return std::uint32_t(shifted >> 52);
 }
@@ -299,7 +300,9 @@ template <bool kWeighted, bool kMergedEscapes>
     if (at2 > 64) [[unlikely]] {
         const bool firstFits = at1 <= 64;
         if (firstFits) put_level<kWeighted>(walk.block, at1, firstRec);
-        return firstFits || pair.secondRun == 0 ? step : std::uint32_t(tcoef_entry(lookahead).length) + 1;
+        // at2 is at1 where the entry has one event: both are in registers,
+        // so no copy of secondRun is kept for this rare path.
+        return firstFits || at2 == at1 ? step : std::uint32_t(tcoef_entry(lookahead).length) + 1;
     }
     // The second event first: without one, at2 is at1 and the first
     // event's level replaces what was written.

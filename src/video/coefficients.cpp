@@ -218,16 +218,28 @@ struct BlockWalk {
     std::int32_t escapes;  // ESCAPEs read, counted where they are read apart
 };
 
+// The scan position a run's events start at in each block, and whether
+// the run is one block: an intra block, as an INTRADC stands between them,
+// or an inter block read alone.
+struct RunShape {
+    std::size_t first;
+    bool oneBlock;
+};
+constexpr RunShape kInterBlocks{0, false}, kIntraBlock{1, true}, kInterBlock{0, true};
+
 // Moves on after an event, to the next block when `last` is 1; false when
 // no block is left. The move is not a jump, so that only the end of the
 // last block is a branch the predictor misses; `last` is 0 or 1, so
-// last - 1 masks `after`, in fewer instructions than a select.
-template <std::size_t kFirst>
+// last - 1 masks `after`, in fewer instructions than a select. A run of
+// one block ends at its LAST event and needs no move.
+template <RunShape kRun>
 [[gnu::always_inline]] inline bool next_event(BlockWalk &walk, std::size_t last) {
     walk.remaining -= std::ptrdiff_t(last);
     if (walk.remaining == 0) return false;
-    walk.block = walk.blocks[walk.remaining - 1];
-    walk.after = (walk.after & (last - 1)) | (kFirst * last);
+    if constexpr (!kRun.oneBlock) {
+        walk.block = walk.blocks[walk.remaining - 1];
+        walk.after = (walk.after & (last - 1)) | (kRun.first * last);
+    }
     return true;
 }
 
@@ -353,7 +365,7 @@ inline std::uint32_t put_long_code(BlockWalk &walk, const BlockReader &reader, s
 // One event through the checked reads, near the unit's end or at a negative
 // position, so that the end-of-data value and flag come out as they do
 // there; false when no block is left.
-template <bool kWeighted, std::size_t kFirst>
+template <bool kWeighted, RunShape kRun>
 bool checked_event(DecoPlayer *player, const BlockReader &reader, BlockWalk &walk, std::int32_t *pos) {
     player->cursor.bitPos = *pos;
     Event e;
@@ -368,21 +380,21 @@ bool checked_event(DecoPlayer *player, const BlockReader &reader, BlockWalk &wal
                              reconstruct_level(reader.qp, e.magnitude, -std::int32_t(e.negative)));
         last = e.last ? 1 : 0;
     }
-    return next_event<kFirst>(walk, last);
+    return next_event<kRun>(walk, last);
 }
 
 // The events of `count` blocks, one after the other, from bit position
 // pos; returns the position after them. A block ends at its LAST event, at
 // an event past scan position 63 (which is dropped) or where no code begins
 // (which is not consumed); each block's events start at scan position
-// kFirst. Events are read from a window while its top-ups lie inside the
+// kRun.first, and `count` is 1 where kRun is one block. Events are read from a window while its top-ups lie inside the
 // unit, else through the checked reads. A block ended by no code sets
 // `noCode`; ESCAPEs read apart are counted in `escapes`.
-template <bool kWeighted, std::size_t kFirst, bool kMergedEscapes>
+template <bool kWeighted, RunShape kRun, bool kMergedEscapes>
 [[gnu::always_inline]] inline std::int32_t decode_events(DecoPlayer *player, const BlockReader &reader,
                                                          std::int16_t *const *blocks, int count, std::int32_t pos,
                                                          bool &noCode, std::int64_t &escapes) {
-    BlockWalk walk{blocks, count, blocks[count - 1], kFirst, false, 0};
+    BlockWalk walk{blocks, count, blocks[count - 1], kRun.first, false, 0};
     const auto done = [&](std::int32_t end) {
         noCode |= walk.noCode;
         if constexpr (!kMergedEscapes) escapes += walk.escapes;
@@ -390,7 +402,7 @@ template <bool kWeighted, std::size_t kFirst, bool kMergedEscapes>
     };
     for (;;) {
         if (!window_fits(reader, pos)) {
-            if (!checked_event<kWeighted, kFirst>(player, reader, walk, &pos)) return done(pos);
+            if (!checked_event<kWeighted, kRun>(player, reader, walk, &pos)) return done(pos);
             continue;
         }
         EventWindow window = window_at(reader, pos);
@@ -407,13 +419,13 @@ template <bool kWeighted, std::size_t kFirst, bool kMergedEscapes>
                     put_pair<kWeighted, kMergedEscapes>(walk, reader, lookahead, step, window.bits, &last);
                 if (givenBack != 0) [[unlikely]] {
                     pos = window_position(window, reader) + std::int32_t(givenBack);
-                    return next_event<kFirst>(walk, 1) ? EventEnd::kRestart : EventEnd::kRunDone;
+                    return next_event<kRun>(walk, 1) ? EventEnd::kRestart : EventEnd::kRunDone;
                 }
             } else {
                 step = put_long_code<kWeighted, kMergedEscapes>(walk, reader, lookahead, window.bits, &last);
             }
             lookahead = kTopUp ? advance(window, step) : advance_within(window, step);
-            if (next_event<kFirst>(walk, last)) return EventEnd::kNext;
+            if (next_event<kRun>(walk, last)) return EventEnd::kNext;
             pos = window_position(window, reader);
             return EventEnd::kRunDone;
         };
@@ -463,8 +475,8 @@ bool decode_blocks(DecoPlayer *player, std::int32_t pattern, EscapeTally &tally)
             std::int16_t *block = player->cursor.coefBlocks[k];
             pos = read_dc_at(player, reader, block, pos);
             if (pattern & (1 << (5 - k))) {
-                pos = decode_events<kWeighted, 1, kMergedEscapes>(player, reader, &block, 1, pos, noCode,
-                                                                  tally.escapes);
+                pos = decode_events<kWeighted, kIntraBlock, kMergedEscapes>(player, reader, &block, 1, pos, noCode,
+                                                                            tally.escapes);
             }
         }
     } else {
@@ -478,7 +490,8 @@ bool decode_blocks(DecoPlayer *player, std::int32_t pattern, EscapeTally &tally)
             count += (pattern >> (5 - k)) & 1;
         }
         if (count > 0) {
-            pos = decode_events<false, 0, kMergedEscapes>(player, reader, coded, count, pos, noCode, tally.escapes);
+            pos = decode_events<false, kInterBlocks, kMergedEscapes>(player, reader, coded, count, pos, noCode,
+                                                                     tally.escapes);
         }
     }
     player->cursor.bitPos = pos;
@@ -494,14 +507,14 @@ bool decode_blocks_at_quantiser(DecoPlayer *player, std::int32_t pattern, bool m
     return decode_blocks<kIntra, kWeighted, false>(player, pattern, tally);
 }
 
-template <bool kWeighted, std::size_t kFirst>
+template <bool kWeighted, RunShape kRun>
 std::int32_t decode_block_at_quantiser(DecoPlayer *player, const BlockReader &reader, std::int16_t *block,
                                        std::int32_t pos, bool &noCode) {
     std::int64_t escapes = 0;
     if (reader.qp < kMergedEscapesBelow) {
-        return decode_events<kWeighted, kFirst, true>(player, reader, &block, 1, pos, noCode, escapes);
+        return decode_events<kWeighted, kRun, true>(player, reader, &block, 1, pos, noCode, escapes);
     }
-    return decode_events<kWeighted, kFirst, false>(player, reader, &block, 1, pos, noCode, escapes);
+    return decode_events<kWeighted, kRun, false>(player, reader, &block, 1, pos, noCode, escapes);
 }
 
 }  // namespace
@@ -512,11 +525,11 @@ bool decode_block_coefs(DecoPlayer *player, int k, int inter) {
     std::int32_t pos = player->cursor.bitPos;
     bool noCode = false;
     if (inter) {
-        pos = decode_block_at_quantiser<false, 0>(player, reader, block, pos, noCode);
+        pos = decode_block_at_quantiser<false, kInterBlock>(player, reader, block, pos, noCode);
     } else if (player->weightMode == kWeightingOn) {
-        pos = decode_block_at_quantiser<true, 1>(player, reader, block, pos, noCode);
+        pos = decode_block_at_quantiser<true, kIntraBlock>(player, reader, block, pos, noCode);
     } else {
-        pos = decode_block_at_quantiser<false, 1>(player, reader, block, pos, noCode);
+        pos = decode_block_at_quantiser<false, kIntraBlock>(player, reader, block, pos, noCode);
     }
     player->cursor.bitPos = pos;
     return noCode;

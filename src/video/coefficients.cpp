@@ -200,8 +200,13 @@ template <bool kMergedEscapes>
 [[gnu::always_inline]] inline PairChoice pair_choice(std::uint32_t lookahead, std::uint64_t window) {
     PairChoice choice{lookahead, kEventPairs.events[lookahead].firstLevel};
     if constexpr (kMergedEscapes) {
-        choose_escaped(lookahead - (kEscapePrefix << 5), kEscapedEventsAt + std::size_t((window >> 50) & 127),
-                       kShortLevels + std::size_t((window >> 42) & 255), choice);
+        // ESCAPE, LAST, RUN and LEVEL, where the look-ahead begins with
+        // ESCAPE: there ESCAPE, LAST and RUN are the prefix's value x 128
+        // + LAST x 64 + RUN, which gives the entry without a mask.
+        const std::uint64_t escapeFields = window >> (64 - kLongestEvent);
+        choose_escaped(lookahead - (kEscapePrefix << 5),
+                       std::size_t(escapeFields >> 8) + (kEscapedEventsAt - (kEscapePrefix << 7)),
+                       kShortLevels + std::size_t(escapeFields & 255), choice);
     }
     return choice;
 }

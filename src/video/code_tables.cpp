@@ -177,7 +177,6 @@ constexpr EventPairs kEventPairs = [] {
     for (std::uint32_t b = 0; b < 4096; ++b) {
         if ((b >> 5) == kEscapePrefix) {
             table.bitsEscapeInPair[b] = kLongestEvent;
-            table.events[b] = {0, 0, 16, 16};
             continue;
         }
         const ShortEvent first = short_event(b, 12);

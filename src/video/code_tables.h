@@ -73,8 +73,9 @@ constexpr const VlcEntry &tcoef_entry(std::uint32_t b) {
 // of the first event, RUN + 1 of the second (0 without one), the first's
 // LEVEL + 16, and the second's LEVEL + 16 with the LAST of the entry's last
 // event in bit 5. A second event only follows a first one without LAST;
-// without one, the "second" is the first again. An ESCAPE entry has RUN +
-// 1 of 0 and LEVEL 0: the escaped event's fields follow in the window.
+// without one, the "second" is the first again. An ESCAPE look-ahead's
+// own entry is not read: apart, ESCAPE has no pair entry, and merged, its
+// escaped event's entry takes the place of it.
 // After the 4096 entries of the look-aheads come 128 for the escaped event
 // of an ESCAPE read merged, by its LAST and RUN (LAST x 64 + RUN): RUN + 1,
 // no second event, and LAST in bit 5 of the second level, whose LEVEL is 0.

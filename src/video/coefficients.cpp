@@ -392,9 +392,10 @@ bool checked_event(DecoPlayer *player, const BlockReader &reader, BlockWalk &wal
 // pos; returns the position after them. A block ends at its LAST event, at
 // an event past scan position 63 (which is dropped) or where no code begins
 // (which is not consumed); each block's events start at scan position
-// kRun.first, and `count` is 1 where kRun is one block. Events are read from a window while its top-ups lie inside the
-// unit, else through the checked reads. A block ended by no code sets
-// `noCode`; ESCAPEs read apart are counted in `escapes`.
+// kRun.first, and `count` is 1 where kRun is one block. Events are read
+// from a window while its top-ups lie inside the unit, else through the
+// checked reads. A block ended by no code sets `noCode`; ESCAPEs read
+// apart are counted in `escapes`.
 template <bool kWeighted, RunShape kRun, bool kMergedEscapes>
 [[gnu::always_inline]] inline std::int32_t decode_events(DecoPlayer *player, const BlockReader &reader,
                                                          std::int16_t *const *blocks, int count, std::int32_t pos,
